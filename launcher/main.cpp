@@ -1,0 +1,38 @@
+// Program entry: start-up, message loop and teardown in their fixed order.
+#include "launcher.h"
+#include "mythread.h"
+
+#include "platform/duilib/UIlib.h"
+
+#include <curl/curl.h>
+#include <wx/socket.h>
+
+int main(int argc, char** argv)
+{
+    using namespace DuiLib;
+    CPaintManagerUI::SetInstance(nullptr);
+    CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath());
+    CPaintManagerUI::SetResourceZip(L"bt.dat");
+
+    auto* frame = new LauncherFrameWnd();
+    mainFrame = frame;
+
+    const wxString title = wxString::FromUTF8("Tarin游戏");
+    frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572);
+    frame->CenterWindow();
+
+    wxSocketBase::Initialize();
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    StartWorker(frame, &LauncherFrameWnd::LinkUpdate, wxS("Can't create the update thread!"),
+                wxS("The UpdateThread run Error!"));
+
+    CPaintManagerUI::MessageLoop();
+
+    if (LauncherFrameWnd* record = mainFrame.exchange(nullptr)) {
+        record->Shutdown();
+        delete record;
+    }
+    curl_global_cleanup();
+    return 0;
+}

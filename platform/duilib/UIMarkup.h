@@ -1,0 +1,64 @@
+// XML markup reader over a real XML parser: plain files from a directory or
+// text already in memory (the skin builder reads skins from the archive).
+#pragma once
+
+#include "wintypes.h"
+
+#include <memory>
+
+namespace DuiLib {
+
+class CStdString;
+class CMarkup;
+
+class CMarkupNode {
+public:
+    CMarkupNode() = default;
+    bool IsValid() const;
+    CMarkupNode GetParent() const;
+    CMarkupNode GetSibling() const;  // next element sibling
+    CMarkupNode GetChild() const;    // first element child
+    CMarkupNode GetChild(LPCTSTR name) const;
+    bool HasChildren() const;
+    LPCTSTR GetName() const;
+    LPCTSTR GetValue() const;  // text content
+    bool HasAttributes() const;
+    bool HasAttribute(LPCTSTR name) const;
+    int GetAttributeCount() const;
+    LPCTSTR GetAttributeName(int index) const;
+    LPCTSTR GetAttributeValue(int index) const;
+    // Value of the last attribute of that name (later duplicates win), or null.
+    LPCTSTR GetAttributeValue(LPCTSTR name) const;
+
+private:
+    friend class CMarkup;
+    CMarkupNode(const CMarkup* owner, const void* node) : m_owner(owner), m_node(node) {}
+    const CMarkup* m_owner = nullptr;
+    const void* m_node = nullptr;
+};
+
+class CMarkup {
+public:
+    CMarkup();
+    ~CMarkup();
+    CMarkup(const CMarkup&) = delete;
+    CMarkup& operator=(const CMarkup&) = delete;
+
+    // Parses directory + name (encoding 0 = UTF-8). False when the file is
+    // missing, unreadable or not well-formed.
+    bool LoadFromFile(LPCTSTR name, int encoding = 0, LPCTSTR directory = nullptr);
+    bool LoadFromMem(const char* data, std::size_t size);
+    bool IsValid() const;
+    void Release();
+    CMarkupNode GetRoot() const;
+    // Why the last load failed, for diagnostics.
+    const char* GetLastErrorMessage() const;
+
+    struct Impl;
+
+private:
+    friend class CMarkupNode;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace DuiLib

@@ -1,0 +1,20 @@
+// Conversions between wide text and bytes. File system names are UTF-8 on
+// this platform; the "ANSI code page" is the multibyte encoding of the
+// user's locale, converted without switching the process-wide locale.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& bytes);
+// Path of a wide name for the C library and the system calls.
+inline std::string NativePath(const std::wstring& path) { return ToUtf8(path); }
+
+// Multibyte text of the user's default locale (LANG/LC_ALL), thread-safe.
+// False when a character has no representation there.
+bool ToAnsi(const std::wstring& text, std::string& out);
+bool FromAnsi(const std::string& bytes, std::wstring& out);
+
+}  // namespace os

@@ -1,0 +1,20 @@
+#include "ticks.h"
+
+#include <chrono>
+#include <thread>
+
+namespace os {
+
+std::uint32_t GetTickCount()
+{
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms);
+}
+
+void Sleep(std::uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace os
