@@ -3,6 +3,7 @@
 #include "duiframe.h"
 #include "painter.h"
 #include "web_browser.h"
+#include "window_title.h"
 
 #include "platform/duilib/window_system.h"
 
@@ -103,19 +104,25 @@ void WxBackend::ShowNative(HWND hwnd, bool show, bool activate)
 {
     DuiFrame* f = FrameOf(hwnd);
     if (!f) return;
-    if (!show)
+    if (!show) {
         f->Hide();
-    else if (activate) {
+        return;
+    }
+    if (activate) {
         f->Show();
         f->Raise();
     } else {
         f->ShowWithoutActivating();
     }
+    PublishTitle(f, f->GetTitle());
 }
 
 void WxBackend::SetNativeTitle(HWND hwnd, const std::wstring& title)
 {
-    if (DuiFrame* f = FrameOf(hwnd)) f->SetTitle(wxString(title));
+    if (DuiFrame* f = FrameOf(hwnd)) {
+        f->SetTitle(wxString(title));
+        PublishTitle(f, f->GetTitle());
+    }
 }
 
 void WxBackend::SetNativeShape(HWND hwnd, int width, int height, SIZE corner)
