@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,20 +37,21 @@ class XServer : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        for (int n = 170 + getpid() % 50; n < 260 && m_pid == 0; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-            const std::string display = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-            if (posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_pid = 0;
-            for (int i = 0; i < 100 && m_pid; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                    setenv("DISPLAY", display.c_str(), 1);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        ASSERT_NE(m_pid, 0) << "no X server";
+        // Xvfb picks a free display itself and reports its number, so that
+        // test processes running side by side never share a server.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_EQ(spawned, 0) << "Xvfb cannot be started";
+        ASSERT_FALSE(number.empty()) << "no X server";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
         ASSERT_TRUE(wxInitialize());
     }
     void TearDown() override
@@ -215,6 +215,17 @@ TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
     const std::wstring url = L"file://" + (skins.dir.path() / "page.html").wstring();
     EXPECT_TRUE(browser->Navigate(url.c_str()));
     browser->Release();
+    const std::string shot = (skins.dir.path() / "web.png").string();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        std::string pixel;
+        for (int i = 0; i < 40 && pixel != "srgb(0,255,0)"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            Shell("import -window root '" + shot + "'");
+            pixel = Pixel(shot, 100 + 200, 100 + 120);
+        }
+    });
+    EXPECT_EQ(Pixel(shot, 100 + 200, 100 + 120), "srgb(0,255,0)") << "the page shows in the control's place";
     IID other = IID_IWebBrowser2;
     other.Data1 ^= 1;
     void* none = &other;

@@ -130,6 +130,10 @@ TEST_F(WindowTest, ClickSendsEventsThenClick)
     EXPECT_EQ(gEvents, (std::vector<int>{UIEVENT_BUTTONDOWN, UIEVENT_BUTTONUP}));
     ASSERT_EQ(wnd->Count(L"click"), 1);
     EXPECT_EQ(wnd->notices.back().sender, ok);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 10 + 340) << "the cursor is where the click was";
+    EXPECT_EQ(cursor.y, 20 + 20);
 
     wnd->notices.clear();
     ok->SetEnabled(false);
