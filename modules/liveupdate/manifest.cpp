@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace liveupdate {
 namespace {
@@ -65,9 +66,10 @@ std::string PackageFileName(const std::string& url)
     return name;
 }
 
-bool ParseManifest(const std::string& bytes, Manifest& manifest, std::string& error)
+bool ParseManifest(const std::string& bytes, Manifest& result, std::string& error)
 {
-    manifest = Manifest{};
+    result = Manifest{};
+    Manifest manifest;
     if (bytes.size() > kMaxManifestBytes) {
         error = "manifest larger than " + std::to_string(kMaxManifestBytes) + " bytes";
         return false;
@@ -134,6 +136,7 @@ bool ParseManifest(const std::string& bytes, Manifest& manifest, std::string& er
             return false;
         }
     }
+    result = std::move(manifest);
     return true;
 }
 

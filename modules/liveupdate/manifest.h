@@ -41,7 +41,7 @@ constexpr const char* kFullPackageFrom = "*";
 
 // Strict: unknown elements, missing or malformed attributes, a DTD, a size
 // or hash that does not parse, or a launcher package of another LVersion
-// make the whole manifest invalid. Texts are UTF-8.
+// make the whole manifest invalid (and leave it empty). Texts are UTF-8.
 bool ParseManifest(const std::string& bytes, Manifest& manifest, std::string& error);
 std::string FormatManifest(const Manifest& manifest);
 
