@@ -187,8 +187,15 @@ struct Location {
     bool keyFound = false;
     std::size_t keyBegin = 0, keyEnd = 0;  // the key's line, without its line end
     std::size_t insertAt = 0;              // after the section's last non-blank line
-    bool insertNeedsNewline = false;       // that line has no line end (end of file)
+    bool insertNeedsNewline = false;       // that line does not end with LF (end of file)
 };
+
+// A last line may end without LF (or with a lone CR); what follows it must
+// start a line of its own.
+bool EndsWithLf(std::string_view bytes, const Line& line)
+{
+    return line.end > 0 && bytes[line.end - 1] == '\n';
+}
 
 Location Locate(std::string_view bytes, const std::wstring& section, const std::wstring& key)
 {
@@ -206,14 +213,14 @@ Location Locate(std::string_view bytes, const std::wstring& section, const std::
             if (inSection) {
                 loc.sectionFound = true;
                 loc.insertAt = line.end;
-                loc.insertNeedsNewline = line.end == lineBegin + line.text.size();
+                loc.insertNeedsNewline = !EndsWithLf(bytes, line);
             }
             continue;
         }
         if (!inSection) continue;
         if (line.text.find_first_not_of(" \t") != std::string_view::npos) {
             loc.insertAt = line.end;
-            loc.insertNeedsNewline = line.end == lineBegin + line.text.size();
+            loc.insertNeedsNewline = !EndsWithLf(bytes, line);
         }
         const std::wstring text = Decode(line.text);
         std::wstring_view name, value;

@@ -122,6 +122,10 @@ TEST(ProfileWrite, CreatesReplacesAndKeepsOtherLines)
     ASSERT_TRUE(os::WritePrivateProfileString(L"Version", L"V", L"1.0", path));
     EXPECT_EQ(ReadFile(dir / "w.ini"), "[Setup]\nA=1\nB=游戏\n[Version]\nV=1.0\n");
     EXPECT_EQ(os::GetPrivateProfileString(L"Setup", L"B", L"", 255, path), L"游戏");
+    // A last line ending in a lone CR still ends before the new key.
+    WriteFile(dir / "w.ini", "[Web]\r\nA=1\r");
+    ASSERT_TRUE(os::WritePrivateProfileString(L"Web", L"TopUrl", L"t", path));
+    EXPECT_EQ(os::GetPrivateProfileString(L"Web", L"TopUrl", L"", 255, path), L"t");
     // No sibling is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
