@@ -5,7 +5,9 @@
 #include "launcher/config/settings_record.h"
 #include "launcher/launcher.h"
 
-#include <map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -14,6 +16,7 @@ using configtest::FileCount;
 using testsupport::WriteFile;
 
 using Field = wxString LauncherFrameWnd::*;
+using FieldValues = std::vector<std::pair<Field, wxString>>;
 
 wxString Http(const wchar_t* host, const char* rest)
 {
@@ -21,7 +24,7 @@ wxString Http(const wchar_t* host, const char* rest)
 }
 
 // Every address field with what it holds when no file says otherwise.
-std::map<Field, wxString> Baseline()
+FieldValues Baseline()
 {
     using namespace buildsettings;
     using L = LauncherFrameWnd;
@@ -52,7 +55,7 @@ struct AddressCase {
     bool doEnciphered;
     const char* webIni;
     bool webEnciphered;
-    std::map<Field, wxString> expected;  // the fields that differ from the baseline
+    FieldValues expected;  // the fields that differ from the baseline
 };
 
 using L = LauncherFrameWnd;
@@ -110,8 +113,11 @@ TEST_P(Addresses, LaterLayersWinWhereTheyHaveTheKey)
     ReadWebAddresses(record);
 
     auto expected = Baseline();
-    for (const auto& [field, value] : c.expected) expected[field] = value;
-    for (const auto& [field, value] : expected) EXPECT_EQ(record.*field, value);
+    for (const auto& [field, value] : c.expected) {
+        std::find_if(expected.begin(), expected.end(), [f = field](const auto& e) { return e.first == f; })->second =
+            value;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(record.*expected[i].first, expected[i].second) << "field " << i;
     // The deciphered copies are gone again.
     EXPECT_EQ(FileCount(dir.path()), files);
     record.Shutdown();
