@@ -164,11 +164,17 @@ void SetMessageBoxAnswer(int answer)
     State().messageBoxAnswer = answer;
 }
 
-void SetDisplay(RECT screen, RECT workArea)
+void SetWorkArea(RECT workArea)
 {
     std::lock_guard lock(State().mutex);
-    State().screen = screen;
     State().work = workArea;
+}
+
+WindowShape ShapeOf(HWND hwnd)
+{
+    std::lock_guard lock(State().mutex);
+    auto it = State().windows.find(hwnd);
+    return it == State().windows.end() ? WindowShape{} : it->second.shape;
 }
 
 void SetCursorPos(POINT screen)

@@ -117,14 +117,6 @@ void WxBackend::ShowNative(HWND hwnd, bool show, bool activate)
     PublishTitle(f, f->GetTitle());
 }
 
-void WxBackend::SetNativeTitle(HWND hwnd, const std::wstring& title)
-{
-    if (DuiFrame* f = FrameOf(hwnd)) {
-        f->SetTitle(wxString(title));
-        PublishTitle(f, f->GetTitle());
-    }
-}
-
 void WxBackend::SetNativeShape(HWND hwnd, int width, int height, SIZE corner)
 {
     DuiFrame* f = FrameOf(hwnd);
@@ -229,12 +221,6 @@ RECT ToRECT(const wxRect& r)
     return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
 }
 }  // namespace
-
-RECT WxBackend::ScreenRect()
-{
-    if (!EnsureGui() || wxDisplay::GetCount() == 0) return RECT{0, 0, 1024, 768};
-    return ToRECT(wxDisplay(0u).GetGeometry());
-}
 
 RECT WxBackend::WorkArea()
 {

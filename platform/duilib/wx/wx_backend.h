@@ -27,7 +27,6 @@ public:
     void DestroyNative(HWND hwnd) override;
     void SetNativeRect(HWND hwnd, const RECT& rc) override;
     void ShowNative(HWND hwnd, bool show, bool activate) override;
-    void SetNativeTitle(HWND hwnd, const std::wstring& title) override;
     void SetNativeShape(HWND hwnd, int width, int height, SIZE corner) override;
     void SetNativeEnabled(HWND hwnd, bool enabled) override;
     void SetNativeIconic(HWND hwnd, bool iconic) override;
@@ -37,7 +36,6 @@ public:
     void Wake() override;
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) override;
     POINT CursorPos() override;
-    RECT ScreenRect() override;
     RECT WorkArea() override;
     int ChooseFromList(HWND hwnd, const RECT& rc, const std::vector<std::wstring>& texts, int current) override;
     IWebBrowser2* CreateWebBrowser(HWND hwnd, const RECT& rc) override;
