@@ -41,6 +41,7 @@ TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
         {"out of file order", shuffled},
         {"overlapping writes in order", {{0, 100, 500}, {1000, 300, 500}, {2000, 100, 50}, {3000, 5000000, 10},
                                          {4000, 550, 100}, {50, 120, 10}}},
+        {"continuing one run over another's bytes", {{0, 0, 500}, {600, 1000, 100}, {2000, 500, 700}}},
         {"larger than the window", {{10, 20, 3u << 20}, {100, (3u << 20) + 100, 7}, {(3u << 20) + 5, 5, 5u << 20},
                                     {0, 30, 40}}},
         {"to the end of the source", {{source.size() - 10, 0, 10}, {source.size() - (3u << 20), 10, 3u << 20}}},
