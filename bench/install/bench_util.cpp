@@ -1,5 +1,6 @@
 #include "bench_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <spawn.h>
@@ -33,7 +34,7 @@ double RunTimed(const std::vector<std::string>& argv, long* maxRssKb)
 
 void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed)
 {
-    std::vector<std::uint64_t> buffer(1 << 17);
+    std::vector<std::uint64_t> buffer(std::min<std::uint64_t>(1 << 17, size / sizeof(std::uint64_t) + 1));
     std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
     while (size > 0) {
         for (std::uint64_t& word : buffer) {
@@ -46,6 +47,12 @@ void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed)
         std::fwrite(buffer.data(), 1, n, out);
         size -= n;
     }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name)

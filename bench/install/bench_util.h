@@ -19,6 +19,9 @@ double RunTimed(const std::vector<std::string>& argv, long* maxRssKb = nullptr);
 // Writes size pseudo-random bytes to out (through a small buffer).
 void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed);
 
+// Median of the values (at least one).
+double Median(std::vector<double> values);
+
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name);
 
 }  // namespace bench

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     const std::uint32_t entries = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 50000;
     const std::uint64_t packBytes = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1024) << 20;
     const std::filesystem::path dir = bench::WorkDir(argc, argv, 4, "pack_merge_bench");
+    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
     std::mt19937 rng(7);
 
     // Installed pack: entries of 2-6 KB back to back.
@@ -92,23 +93,46 @@ int main(int argc, char** argv)
         std::fclose(data);
     }
 
-    // Each side starts with nothing dirty in the page cache and is timed
-    // twice: until the call returns, and until its writes are on disk.
-    bench::RunTimed({"sync"});
-    const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()});
-    const double copySync = bench::RunTimed({"sync"});
-    long mergeRssKb = 0;
-    const double mergeSeconds = bench::RunTimed(
-        {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &mergeRssKb);
-    const double mergeSync = bench::RunTimed({"sync"});
+    // Rounds of cp then merge, each side starting with nothing dirty in the
+    // page cache, timed until the call returns and until its writes are on
+    // disk; the installed pack is restored before every merge. Medians are
+    // compared, as other work on the machine makes single rounds noisy.
+    std::filesystem::create_directories(dir / "orig");
+    for (const char* name : {"login.dat", "login.dat.i"}) std::filesystem::copy_file(dir / "game" / name, dir / "orig" / name);
     std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
                 entries, packageSize / 1048576.0);
-    std::printf("cp of the patch data file: %.3f s, %.3f s with its writes on disk\n", copySeconds,
-                copySeconds + copySync);
-    std::printf("merge:                     %.3f s, %.3f s with its writes on disk; peak memory %.1f MB (goal < 32 MB)\n",
-                mergeSeconds, mergeSeconds + mergeSync, mergeRssKb / 1024.0);
-    std::printf("ratio merge / cp:          %.2f, on disk %.2f (goal <= 1.5)\n", mergeSeconds / copySeconds,
-                (mergeSeconds + mergeSync) / (copySeconds + copySync));
-    if (!std::getenv("LAUNCHER_BENCH_KEEP")) std::filesystem::remove_all(dir);
+    std::vector<double> copyTimes, copyDisk, mergeTimes, mergeDisk;
+    long peakKb = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* name : {"login.dat", "login.dat.i"}) {
+            std::filesystem::copy_file(dir / "orig" / name, dir / "game" / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        std::filesystem::remove(dir / "copy.dat");
+        bench::RunTimed({"sync"});
+        const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()});
+        const double copySync = bench::RunTimed({"sync"});
+        long rssKb = 0;
+        const double mergeSeconds = bench::RunTimed(
+            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb);
+        const double mergeSync = bench::RunTimed({"sync"});
+        std::printf("round %d: cp %.3f s (%.3f s on disk), merge %.3f s (%.3f s on disk), merge peak memory %.1f MB\n",
+                    round + 1, copySeconds, copySeconds + copySync, mergeSeconds, mergeSeconds + mergeSync,
+                    rssKb / 1024.0);
+        copyTimes.push_back(copySeconds);
+        copyDisk.push_back(copySeconds + copySync);
+        mergeTimes.push_back(mergeSeconds);
+        mergeDisk.push_back(mergeSeconds + mergeSync);
+        peakKb = std::max(peakKb, rssKb);
+    }
+    const double copyMedian = bench::Median(copyTimes), mergeMedian = bench::Median(mergeTimes);
+    std::printf("median cp of the patch data file: %.3f s, %.3f s with its writes on disk\n", copyMedian,
+                bench::Median(copyDisk));
+    std::printf("median merge:                     %.3f s, %.3f s with its writes on disk\n", mergeMedian,
+                bench::Median(mergeDisk));
+    std::printf("merge peak memory:                %.1f MB (goal < 32 MB)\n", peakKb / 1024.0);
+    std::printf("ratio merge / cp:                 %.2f, on disk %.2f (goal <= 1.5)\n", mergeMedian / copyMedian,
+                bench::Median(mergeDisk) / bench::Median(copyDisk));
+    std::filesystem::remove_all(dir);
     return 0;
 }
