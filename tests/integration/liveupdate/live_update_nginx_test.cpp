@@ -125,6 +125,26 @@ TEST_F(LiveUpdateOverNginx, ProgressValuesRiseToThePackageSize)
     EXPECT_EQ(module.patch().QueryStep(), progressEvents);
 }
 
+// The launcher calls the object by virtual-table slot and fills the four
+// fields after the table pointer; both are fixed by the interface.
+TEST_F(LiveUpdateOverNginx, ObjectLayoutIsTheOneTheLauncherUses)
+{
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    LivePatch* patch = &module.patch();
+    auto* base = reinterpret_cast<char*>(patch);
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->onEvent) - base, 1 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->onProgress) - base, 2 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->holder) - base, 3 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->owner) - base, 4 * static_cast<long>(sizeof(void*)));
+
+    ASSERT_TRUE(module.Connect(versionUrl(), "1.0.2"));
+    ASSERT_TRUE(module.RunUpdate("1.0.2", "7"));
+    ASSERT_GT(patch->QueryStep(), 0);
+    void** vtable = *reinterpret_cast<void***>(patch);
+    using QueryStepSlot = std::int32_t (*)(LivePatch*);
+    EXPECT_EQ(reinterpret_cast<QueryStepSlot>(vtable[7])(patch), patch->QueryStep()) << "QueryStep is slot 7";
+}
+
 struct CdnCase {
     const char* name;
     const char* cdnPath;  // on the same nginx; empty: a closed port
