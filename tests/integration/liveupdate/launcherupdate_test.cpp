@@ -93,7 +93,7 @@ TEST_P(Install, WaitsInstallsTheTreeAndRestartsTheLauncher)
     } else {
         args.push_back(text);
     }
-    ASSERT_EQ(testutil::Run(game_ + "launcher", args), 0);
+    ASSERT_EQ(RunProgram(game_ + "launcher", args), 0);
     ASSERT_TRUE(WaitForFile(game_ + "restarted")) << ReadFile(game_ + "launcherupdate.log");
 
     EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "#!/bin/sh\necho new\n");
@@ -129,7 +129,7 @@ TEST_P(Refusal, ChangesNothing)
 {
     const RefusalCase& c = GetParam();
     std::string text = c.text.empty() ? Parameters(game_ + c.source, game_ + c.target) : c.text;
-    EXPECT_EQ(testutil::Run(kUpdater, {text}), 2);
+    EXPECT_EQ(RunProgram(kUpdater, {text}), 2);
     EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "old tool\n");
     EXPECT_FALSE(fs::exists(game_ + "restarted"));
     EXPECT_FALSE(fs::exists(game_ + "data/Ünïcode name.txt"));
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SelfUpdate, RefusalIsLoggedInTheLauncherDirectory)
 {
-    EXPECT_EQ(testutil::Run(kUpdater, {Parameters(game_ + "temp/none/", game_)}), 2);
+    EXPECT_EQ(RunProgram(kUpdater, {Parameters(game_ + "temp/none/", game_)}), 2);
     EXPECT_NE(ReadFile(game_ + "launcherupdate.log").find("refused: source directory"), std::string::npos);
 }
 

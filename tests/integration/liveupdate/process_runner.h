@@ -23,7 +23,7 @@ inline pid_t Spawn(const std::string& program, const std::vector<std::string>& a
 }
 
 // Runs program to its end; its exit code, or -1.
-inline int Run(const std::string& program, const std::vector<std::string>& args)
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args)
 {
     pid_t pid = Spawn(program, args);
     int status = 0;

@@ -38,10 +38,10 @@ TestRepository::TestRepository()
         size_[name] = size;
     }
     const std::string keys = dir_.path();
-    built_ = Run(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0 &&
-             Run(tool, {"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
-             Run(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
-             Run(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
+    built_ = RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0 &&
+             RunProgram(tool, {"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
+             RunProgram(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
+             RunProgram(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
     std::ifstream in(keys + "public.key");
     std::getline(in, publicKey_);
 }
