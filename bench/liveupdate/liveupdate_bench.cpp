@@ -1,4 +1,4 @@
-// liveupdate_bench [size in bytes, default 1 GiB] [rounds, default 2]
+// liveupdate_bench [size in bytes, default 1 GiB] [rounds, default 4]
 //
 // Builds a signed repository of one package of the given size, serves it
 // with nginx on 127.0.0.1 and downloads it, alternately, with "curl -o" and
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--module") return RunModule(argv[2], argv[3]);
     const std::uint64_t size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : (1ULL << 30);
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 4;
     namespace fs = std::filesystem;
 
     testutil::TempDir dir;
@@ -157,10 +157,23 @@ int main(int argc, char** argv)
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     ChildRun bestCurl, bestModule;
     for (int round = 0; round < rounds; ++round) {
-        fs::remove(dir.path() + "curl.out");
-        ChildRun c = RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
-        fs::remove_all(game + "temp");
-        ChildRun m = RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        // Alternating which goes first evens out page-cache write-back.
+        auto runCurl = [&] {
+            fs::remove(dir.path() + "curl.out");
+            return RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
+        };
+        auto runModule = [&] {
+            fs::remove_all(game + "temp");
+            return RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        };
+        ChildRun c, m;
+        if (round % 2 == 0) {
+            c = runCurl();
+            m = runModule();
+        } else {
+            m = runModule();
+            c = runCurl();
+        }
         if (!c.ok || !m.ok) {
             std::fprintf(stderr, "round %d failed: curl %s, module %s\n", round + 1, c.ok ? "ok" : "failed",
                          m.ok ? "ok" : "failed");

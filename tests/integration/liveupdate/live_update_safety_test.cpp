@@ -365,3 +365,30 @@ TEST(Resume, ForeignPartialFileIsNotResumed)
 
 }  // namespace
 }  // namespace testutil
+
+namespace testutil {
+namespace {
+
+// The repository offers no launcher package: a differing LVersion cannot
+// be reached (a failure, logged), a missing protection file only gets a
+// warning.
+TEST(WithoutLauncherPackage, LVersionCannotBeReachedAndServiceFilesAreSkipped)
+{
+    FaultyRepository repository(Fault::NoSignature);
+    repository.SetHealthy();
+    TempDir game, otherGame;
+    ModuleUnderTest newLauncher(game.path(), {repository.publicKey(), true});
+    ASSERT_TRUE(newLauncher.Connect(repository.versionUrl(), "1.0.1"));
+    EXPECT_FALSE(newLauncher.RunUpdate("1.0.1", "6"));
+    EXPECT_EQ(newLauncher.Summary(), (std::vector<std::string>{"progress p.upd", "ready p.upd", "version 1.0.2"}));
+    EXPECT_NE(newLauncher.log().find("without a launcher package"), std::string::npos) << newLauncher.log();
+
+    ModuleUnderTest missingFiles(otherGame.path(), {repository.publicKey(), false});
+    ASSERT_TRUE(missingFiles.Connect(repository.versionUrl(), "1.0.2"));
+    EXPECT_TRUE(missingFiles.RunUpdate("1.0.2", "7"));
+    EXPECT_EQ(missingFiles.Summary(), (std::vector<std::string>{"complete"}));
+    EXPECT_NE(missingFiles.log().find("no launcher package"), std::string::npos) << missingFiles.log();
+}
+
+}  // namespace
+}  // namespace testutil
