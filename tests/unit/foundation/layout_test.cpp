@@ -24,7 +24,10 @@ INSTANTIATE_TEST_SUITE_P(DisplaySizes, LayoutVariant,
                                            VariantCase{1280, 720, 1}, VariantCase{801, 720, 1},
                                            VariantCase{1023, 768, 1}, VariantCase{800, 720, 2},
                                            VariantCase{1024, 600, 2}, VariantCase{800, 768, 2},
-                                           VariantCase{1024, 719, 2}, VariantCase{640, 480, 2}));
+                                           VariantCase{1024, 719, 2}, VariantCase{640, 480, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 std::array<PanelOffset, 5> AllPanels(const PanelOffsets& p)
 {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
