@@ -1,6 +1,6 @@
 #include "config_ini.h"
 
-#include "cipher.h"
+#include "launcher/config/cipher/cipher.h"
 
 #include "platform/os/profile.h"
 #include "platform/os/program_dir.h"

@@ -1,6 +1,6 @@
 // The operator tool enciphers files the launcher deciphers, with the build's
 // key or the one in LAUNCHER_CONFIG_KEY.
-#include "launcher/config/cipher.h"
+#include "launcher/config/cipher/cipher.h"
 #include "platform/os/program_dir.h"
 #include "support/temp_dir.h"
 
