@@ -3,6 +3,9 @@
 
 #include "runlog.h"
 
+#include "launcher/config/addresses.h"
+#include "launcher/config/settings_startup.h"
+
 #include "platform/os/ticks.h"
 
 using namespace DuiLib;
@@ -33,6 +36,10 @@ void LauncherFrameWnd::Init()
     custServiceBtn = paintManager.FindControl(L"CustServiceBtn");
     SetLogFile();
     instanceDir = wxString(CPaintManagerUI::GetInstancePath().c_str());
+    LoadSettingsFiles(*this);
+    ApplyDefaultAddresses(*this);
+    ReadServiceAddresses(*this);
+    ReadWebAddresses(*this);
     if (runLog) RUNLOG_MESSAGE(LOCATED_TEXT("%s(%d): %s", wxS("launcher Init!")));
 }
 

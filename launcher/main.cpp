@@ -2,6 +2,8 @@
 #include "launcher.h"
 #include "mythread.h"
 
+#include "launcher/config/window_title.h"
+
 #include "platform/duilib/UIlib.h"
 
 #include <curl/curl.h>
@@ -17,7 +19,7 @@ int main(int argc, char** argv)
     auto* frame = new LauncherFrameWnd();
     mainFrame = frame;
 
-    const wxString title = wxString::FromUTF8("Tarin游戏");
+    const wxString title = ReadWindowTitle();
     frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572);
     frame->CenterWindow();
 

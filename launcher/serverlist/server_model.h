@@ -19,6 +19,11 @@ struct ServerEntry {
 };
 
 struct ServerArea {
+    // Moves keep the entries where they are; vectors of areas grow by moving.
+    ServerArea() = default;
+    ServerArea(ServerArea&&) noexcept = default;
+    ServerArea& operator=(ServerArea&&) noexcept = default;
+
     std::int32_t pid = 0;
     wxString name;
     std::vector<std::unique_ptr<ServerEntry>> servers;

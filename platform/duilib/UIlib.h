@@ -20,6 +20,7 @@
 namespace DuiLib {
 
 class CControlUI;
+class CComboUI;
 class CPaintManagerUI;
 
 // Wide text of the library.
@@ -186,9 +187,12 @@ public:
 
     CEventSource OnEvent;
 
-protected:
     struct State;
+
+protected:
+    friend struct ControlAccess;
     std::unique_ptr<State> m_state;
+    // Asks for a repaint of the control's window; any thread.
     void Invalidate();
 };
 
@@ -198,10 +202,17 @@ public:
     int GetCount() const override;
     CControlUI* GetItemAt(int index) const override;
     bool Add(CControlUI* child) override;
+    // Detaches every item; the items are freed on the UI thread between
+    // messages, so a notification still being handled keeps its sender.
     void RemoveAll() override;
+    void SetPos(RECT rc) override;
+    void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
     ~CContainerUI() override;
 
 protected:
+    friend struct ControlAccess;
+    // Places the items inside the container; called under the library lock.
+    virtual void LayoutItems();
     std::vector<CControlUI*> m_items;
 };
 
@@ -217,6 +228,7 @@ public:
 
 class CButtonUI : public CLabelUI {
 public:
+    CButtonUI();
     CStdString GetClass() const override;  // "ButtonUI"
 };
 
@@ -224,7 +236,10 @@ class COptionUI : public CButtonUI {
 public:
     CStdString GetClass() const override;  // "OptionUI"
     bool IsSelected() const;
+    // Selecting an option of a group unselects the others of that group.
     void Selected(bool selected);
+    CStdString GetGroup() const;
+    void SetAttribute(const CStdString& name, const CStdString& value) override;
 };
 
 class CProgressUI : public CLabelUI {
@@ -248,11 +263,19 @@ public:
     CStdString GetClass() const override;  // "ListUI"
     int GetCurSel() const;
     bool SelectItem(int index);
+
+protected:
+    void LayoutItems() override;
 };
 
 class CComboUI : public CListUI {
 public:
     CStdString GetClass() const override;  // "ComboUI"
+    // The text of the selected item, or the combo's own text when none is.
+    CStdString GetText() const override;
+
+protected:
+    void LayoutItems() override;
 };
 
 class CActiveXUI : public CControlUI {
@@ -295,11 +318,15 @@ public:
     // True when the paint manager handled the message; lRes is then its result.
     bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     void SendNotify(CControlUI* control, LPCTSTR type, WPARAM wParam = 0, LPARAM lParam = 0);
+    // A pick in a combo's drop-down: selects the item and sends
+    // "itemselect" (sender the combo) when the selection changed.
+    bool SelectComboItem(CComboUI* combo, int index);
 
     struct Impl;
     Impl* GetImpl() const { return m_impl.get(); }
 
 private:
+    void ChooseComboItem(CComboUI* combo);
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -1,0 +1,52 @@
+#include "config_ini.h"
+
+#include "cipher.h"
+
+#include "platform/os/profile.h"
+#include "platform/os/program_dir.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+namespace {
+
+void RemoveIfPresent(const wxString& path)
+{
+    if (wxFileName::FileExists(path)) wxRemoveFile(path);
+}
+
+}  // namespace
+
+ConfigIni::ConfigIni(const wxString& name, ConfigIniForm form)
+{
+    const wxString dir(os::ProgramDirectory());
+    readPath_ = dir + name;
+    tempPath_ = dir + name + wxS(".tmp");
+    const bool exists = wxFileName::FileExists(readPath_);
+    if (form == ConfigIniForm::DoIni || exists) {
+        RemoveIfPresent(tempPath_);
+        // A file in which no section is found is taken to be enciphered.
+        const auto sections = os::GetPrivateProfileSectionNames(kConfigValueChars, readPath_.ToStdWstring());
+        if (sections.empty() || sections.front().empty()) {
+            if (DecipherConfigFile(name, ConfigCipherKey(), name + wxS(".tmp")) && wxFileName::FileExists(tempPath_))
+                readPath_ = tempPath_;
+        }
+    }
+}
+
+ConfigIni::~ConfigIni()
+{
+    RemoveIfPresent(tempPath_);
+}
+
+bool ConfigIni::Exists() const
+{
+    return wxFileName::FileExists(readPath_);
+}
+
+wxString ConfigIni::Read(const wxString& section, const wxString& key, const wxString& defaultValue) const
+{
+    return wxString(os::GetPrivateProfileString(section.ToStdWstring(), key.ToStdWstring(),
+                                                defaultValue.ToStdWstring(), kConfigValueChars,
+                                                readPath_.ToStdWstring()));
+}

@@ -1,0 +1,46 @@
+#include "settings_file.h"
+
+#include "platform/os/replace_file.h"
+
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/strconv.h>
+#include <wx/wfstream.h>
+
+namespace {
+
+const wxMBConv& SettingsConv()
+{
+    static const wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conv;
+}
+
+}  // namespace
+
+std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString& path)
+{
+    if (path.empty()) return nullptr;
+    // Anything but a regular file (a directory, say) is not a settings file.
+    if (wxFileName::Exists(path) && !wxFileName::FileExists(path)) return nullptr;
+    wxFileInputStream in(path);
+    if (!in.IsOk()) return nullptr;
+    auto config = std::make_unique<wxFileConfig>(in, SettingsConv());
+    if (in.GetLastError() != wxSTREAM_NO_ERROR && in.GetLastError() != wxSTREAM_EOF) return nullptr;
+    return config;
+}
+
+bool SaveSettingsFile(wxFileConfig& config, const wxString& path)
+{
+    wxMemoryOutputStream out;
+    if (!config.Save(out, SettingsConv())) return false;
+    std::string bytes(static_cast<std::size_t>(out.GetSize()), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return os::ReplaceFileContent(path.ToStdWstring(), bytes);
+}
+
+bool CreateEmptyFile(const wxString& path)
+{
+    wxFile file;
+    return file.Open(path, wxFile::write_append);
+}

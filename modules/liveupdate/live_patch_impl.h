@@ -1,0 +1,55 @@
+// The module's LivePatch: fetches the signed manifest of an update
+// repository and brings the packages an installation needs into its
+// "temp/" directory, reporting each step to the launcher. Everything runs
+// on the caller's thread; no callback happens after a call has returned.
+#pragma once
+
+#include "live_patch.h"
+#include "manifest.h"
+#include "transfer_settings.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace liveupdate {
+
+class LivePatchImpl final : public LivePatch {
+public:
+    // moduleDir: where the key, the settings and the installation are.
+    explicit LivePatchImpl(std::string moduleDir);
+
+    bool Connect(const wchar_t* url, const wchar_t* localVersion, std::wstring cdnUrl) override;
+    bool RunUpdate(std::wstring& version, std::wstring& lVersion) override;
+    std::wstring GetInstalledVersion() override;
+    std::wstring GetServerVersion() override;
+    std::wstring GetServerLVersion() override;
+    std::int32_t QueryStep() override;
+    void Release() override;
+
+private:
+    ~LivePatchImpl() override = default;
+
+    // Downloads and verifies one package; path receives the file.
+    bool FetchPackage(const PackageFile& file, std::wstring& path);
+    bool ProtectionFileMissing() const;
+    // False when the launcher's progress function asks to stop.
+    bool ReportProgress(const std::wstring& path, std::uint64_t done, std::uint64_t total, int& lastPercent);
+    void EmitReady(const std::wstring& path, std::uint64_t size, bool serviceFilesOnly);
+    void Emit(const wchar_t* file, std::int32_t done, std::int32_t total, bool finished, bool forLVersion,
+              bool serviceFilesOnly);
+
+    std::string moduleDir_;
+    TransferSettings settings_;
+    bool connected_ = false;
+    Manifest manifest_;
+    std::string versionUrl_;
+    std::string cdnUrl_;
+    std::wstring installedVersion_;
+    std::int32_t steps_ = 0;
+    // Download files that hold the beginning of a package (by SHA-256) from
+    // an earlier attempt of this run: only these are resumed.
+    std::map<std::string, std::string> partialFiles_;
+};
+
+}  // namespace liveupdate

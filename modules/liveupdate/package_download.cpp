@@ -1,0 +1,224 @@
+#include "package_download.h"
+
+#include "curl_handle.h"
+#include "http_fetch.h"
+#include "sha256.h"
+#include "unique_fd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace liveupdate {
+namespace {
+
+// State of one transfer, shared by libcurl's callbacks.
+class Transfer {
+public:
+    Transfer(const DownloadTarget& target, const DownloadProgress& progress, CURL* handle, int fd,
+             std::uint64_t offset, Sha256& hash)
+        : target_(target), progress_(progress), handle_(handle), fd_(fd), requestedOffset_(offset), written_(offset),
+          hash_(hash)
+    {
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* self = static_cast<Transfer*>(user);
+        std::string line(data, size * count);
+        // A new status line starts a new answer (after a 100 Continue).
+        if (line.compare(0, 5, "HTTP/") == 0) self->contentRangeStart_ = -1;
+        static const char kName[] = "content-range:";
+        if (strncasecmp(line.c_str(), kName, sizeof kName - 1) == 0) {
+            unsigned long long first = 0;
+            if (std::sscanf(line.c_str() + sizeof kName - 1, " bytes %llu-", &first) == 1)
+                self->contentRangeStart_ = static_cast<long long>(first);
+        }
+        return size * count;
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user)
+    {
+        return static_cast<Transfer*>(user)->Body(data, size * count);
+    }
+
+    std::uint64_t written() const { return written_; }
+    bool reachedSize() const { return reachedSize_; }
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    bool badData() const { return badData_; }
+    bool aborted() const { return aborted_; }
+
+private:
+    size_t Body(char* data, size_t n)
+    {
+        if (!started_ && !Start()) return 0;
+        std::uint64_t room = target_.size - written_;
+        size_t take = n;
+        if (take > room) {
+            take = static_cast<size_t>(room);
+            reachedSize_ = true;
+        }
+        if (take > 0 && !WriteAll(data, take)) return 0;
+        if (written_ == target_.size) reachedSize_ = true;
+        if (progress_ && !progress_(written_, target_.size)) {
+            aborted_ = true;
+            return 0;
+        }
+        // Anything beyond the manifest's size is never stored; stopping
+        // here ends the transfer with a write error that the caller expects.
+        return take == n ? n : 0;
+    }
+
+    // First body bytes: the answer must continue the file at its end, or
+    // start it over.
+    bool Start()
+    {
+        started_ = true;
+        long status = 0;
+        curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 206 && requestedOffset_ > 0) {
+            if (contentRangeStart_ != static_cast<long long>(requestedOffset_)) {
+                failure_ = "partial answer does not start at byte " + std::to_string(requestedOffset_);
+                badData_ = true;
+                return false;
+            }
+            return true;
+        }
+        if (status == 200) {
+            if (requestedOffset_ > 0) {
+                // The server ignored the range: the body is the whole file.
+                if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 || !hash_.Reset()) {
+                    failure_ = std::string("cannot restart the file: ") + std::strerror(errno);
+                    return false;
+                }
+                written_ = 0;
+            }
+            return true;
+        }
+        failure_ = "HTTP status " + std::to_string(status);
+        return false;
+    }
+
+    bool WriteAll(const char* data, size_t n)
+    {
+        if (!hash_.Update(data, n)) {
+            failure_ = "hashing failed";
+            return false;
+        }
+        while (n > 0) {
+            ssize_t w = ::write(fd_, data, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                failure_ = std::string("cannot write the file: ") + std::strerror(errno);
+                return false;
+            }
+            data += w;
+            n -= static_cast<size_t>(w);
+            written_ += static_cast<std::uint64_t>(w);
+        }
+        return true;
+    }
+
+    const DownloadTarget& target_;
+    const DownloadProgress& progress_;
+    CURL* handle_;
+    int fd_;
+    std::uint64_t requestedOffset_;
+    std::uint64_t written_;
+    Sha256& hash_;
+    long long contentRangeStart_ = -1;
+    bool started_ = false;
+    bool reachedSize_ = false;
+    bool badData_ = false;
+    bool aborted_ = false;
+    std::string failure_;
+};
+
+DownloadResult Discard(const DownloadTarget& target, std::string error)
+{
+    ::unlink(target.path.c_str());
+    DownloadResult r;
+    r.discarded = true;
+    r.error = std::move(error);
+    return r;
+}
+
+DownloadResult Fail(std::string error)
+{
+    DownloadResult r;
+    r.error = std::move(error);
+    return r;
+}
+
+DownloadResult CheckHash(const DownloadTarget& target, Sha256& hash, std::uint64_t size)
+{
+    std::string hex;
+    if (size != target.size) return Discard(target, "size " + std::to_string(size) + " instead of " +
+                                                        std::to_string(target.size));
+    if (!hash.FinishHex(hex)) return Discard(target, "hashing failed");
+    if (hex != target.sha256) return Discard(target, "SHA-256 " + hex + " instead of " + target.sha256);
+    DownloadResult r;
+    r.verified = true;
+    return r;
+}
+
+}  // namespace
+
+DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
+                               const DownloadProgress& progress)
+{
+    Sha256 hash;
+    std::uint64_t offset = 0;
+    if (resume) {
+        struct stat st {};
+        unsigned long long hashed = 0;
+        if (::stat(target.path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= target.size &&
+            Sha256File(target.path, hash, hashed) && hashed == static_cast<std::uint64_t>(st.st_size))
+            offset = hashed;
+        else
+            hash.Reset();
+    }
+    UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC), 0644));
+    if (!fd) return Fail("cannot open " + target.path + ": " + std::strerror(errno));
+    if (offset == target.size) {
+        if (progress && !progress(offset, target.size)) return Fail("aborted by the progress callback");
+        return CheckHash(target, hash, offset);
+    }
+
+    CurlHandle handle(curl_easy_init());
+    if (!handle || !ApplyTransferOptions(handle.get(), target.url, settings)) return Fail("cannot set up a transfer");
+    Transfer transfer(target, progress, handle.get(), fd.get(), offset, hash);
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string range = std::to_string(offset) + "-";
+    curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle.get(), CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024);
+    if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
+    CURLcode rc = curl_easy_perform(handle.get());
+
+    if (transfer.badData()) return Discard(target, transfer.failure());
+    if (transfer.failed()) return Fail(transfer.failure());
+    if (transfer.aborted()) return Fail("aborted by the progress callback");
+    long status = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.reachedSize()) {
+        if (!fd.Close()) return Fail("cannot write the file: " + std::string(std::strerror(errno)));
+        return CheckHash(target, hash, transfer.written());
+    }
+    if (rc != CURLE_OK) return Fail(DescribeCurlResult(rc, errorBuffer));
+    if (status != 200 && status != 206) return Fail("HTTP status " + std::to_string(status));
+    // A complete answer shorter than the manifest's size.
+    return Discard(target, "answer ended after " + std::to_string(transfer.written()) + " of " +
+                               std::to_string(target.size) + " bytes");
+}
+
+}  // namespace liveupdate
+

@@ -1,0 +1,37 @@
+// State of the headless backend shared by the backend and its test API.
+#pragma once
+
+#include "headless_testing.h"
+
+#include "platform/duilib/backend.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace DuiLib::Headless {
+
+struct HeadlessWindow {
+    int paintCount = 0;
+    PaintList lastPaint;
+    RECT shape;  // corner cx, cy, width, height of the last round region
+    std::vector<BrowserRecord> browsers;
+};
+
+struct HeadlessState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool woken = false;
+    std::map<HWND, HeadlessWindow> windows;
+    std::vector<MessageBoxRecord> messageBoxes;
+    int messageBoxAnswer = IDOK;
+    POINT cursor;
+    RECT screen{0, 0, 1024, 768};
+    RECT work{0, 0, 1024, 768};
+    int nextListChoice = -1;
+    bool browserAvailable = true;
+};
+
+HeadlessState& State();
+
+}  // namespace DuiLib::Headless

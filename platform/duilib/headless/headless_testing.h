@@ -1,0 +1,83 @@
+// Test access to the headless backend: the windows that exist, input as a
+// player would give it (clicks go through the window's own HandleMessage
+// and its paint manager), control state, the loop, message boxes and the
+// display. All calls belong on the UI thread (the test's main thread).
+#pragma once
+
+#include "platform/duilib/UIlib.h"
+#include "platform/duilib/paint_list.h"
+
+#include <string>
+#include <vector>
+
+namespace DuiLib::Headless {
+
+std::vector<HWND> Windows();
+HWND FindWindowByClass(const std::wstring& className);
+HWND FindWindowByTitle(const std::wstring& title);
+std::wstring ClassNameOf(HWND hwnd);
+HWND OwnerOf(HWND hwnd);
+bool IsEnabled(HWND hwnd);
+
+CControlUI* FindControl(HWND hwnd, const std::wstring& name);
+
+// Press and release the left button at the centre of the named control
+// (an item of a combo is picked from the combo's drop-down instead).
+// False when the control is missing or hidden, the window takes no input,
+// or the press started a caption drag.
+bool ClickControl(HWND hwnd, const std::wstring& name);
+bool ClickAt(HWND hwnd, POINT client);
+// Press at a client point, move by (dx, dy), release: moves the window
+// when the hit test answered HTCAPTION. True when it moved.
+bool DragWindow(HWND hwnd, POINT client, int dx, int dy);
+// The item the next drop-down (a click on a combo) picks; -1: none.
+void SetNextListChoice(int index);
+
+struct ControlState {
+    bool found = false;
+    std::wstring className;
+    std::wstring text;
+    bool enabled = false;
+    bool visible = false;
+    bool selected = false;  // options
+    int value = 0;          // progress
+    int count = 0;          // items of containers
+    int curSel = -1;        // lists and combos
+    RECT pos;
+    void* userData = nullptr;
+};
+ControlState ReadControl(HWND hwnd, const std::wstring& name);
+
+// Runs posted work and repaints once; true when there was anything to do.
+bool PumpOnce();
+// Pumps until nothing is left (at most maxRounds rounds); the rounds run.
+int PumpUntilIdle(int maxRounds = 1000);
+
+struct MessageBoxRecord {
+    HWND owner = nullptr;
+    std::wstring text;
+    std::wstring caption;
+    UINT type = 0;
+};
+std::vector<MessageBoxRecord> MessageBoxes();
+void ClearMessageBoxes();
+// The answer of every later message box (IDOK unless set).
+void SetMessageBoxAnswer(int answer);
+
+void SetDisplay(RECT screen, RECT workArea);
+void SetCursorPos(POINT screen);
+
+int PaintCount(HWND hwnd);
+PaintList LastPaint(HWND hwnd);
+
+struct BrowserRecord {
+    RECT rc;
+    bool silent = false;
+    std::vector<std::wstring> navigations;
+    bool released = false;
+};
+std::vector<BrowserRecord> Browsers(HWND hwnd);
+// Makes later CActiveXUI::GetControl calls fail (no browser).
+void SetBrowserAvailable(bool available);
+
+}  // namespace DuiLib::Headless

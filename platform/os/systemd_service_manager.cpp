@@ -1,0 +1,332 @@
+#include "systemd_service_manager.h"
+
+#include "child_process.h"
+#include "text_conv.h"
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+struct ScCommand {
+    enum Kind { kCreate, kDescribe, kStart, kDelete } kind;
+    std::string name;
+    std::string path;  // create: the executable
+    std::string text;  // create: display name; describe: description
+};
+
+bool IsServiceName(const std::string& name)
+{
+    if (name.empty() || name.size() > 200) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool HasControlOrQuote(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F || c == '"') return true;
+    }
+    return false;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// Takes prefix off the front of rest; false when rest does not start so.
+bool Take(std::string& rest, const std::string& prefix)
+{
+    if (!StartsWith(rest, prefix)) return false;
+    rest.erase(0, prefix.size());
+    return true;
+}
+
+// Takes the text up to the first occurrence of end (which is taken too).
+bool TakeUntil(std::string& rest, const std::string& end, std::string& out)
+{
+    const std::size_t at = rest.find(end);
+    if (at == std::string::npos) return false;
+    out = rest.substr(0, at);
+    rest.erase(0, at + end.size());
+    return true;
+}
+
+// The four command lines the launcher builds, and nothing else.
+std::optional<ScCommand> ParseScCommand(const std::string& line)
+{
+    std::string rest = line;
+    ScCommand command{ScCommand::kStart, {}, {}, {}};
+    if (Take(rest, "sc start ")) {
+        command.kind = ScCommand::kStart;
+        command.name = rest;
+    } else if (Take(rest, "sc delete ")) {
+        command.kind = ScCommand::kDelete;
+        command.name = rest;
+    } else if (Take(rest, "sc create ")) {
+        command.kind = ScCommand::kCreate;
+        if (!TakeUntil(rest, " binPath= \"", command.name) || !TakeUntil(rest, "\" displayname= ", command.path) ||
+            !TakeUntil(rest, " start= auto", command.text) || !rest.empty()) {
+            return std::nullopt;
+        }
+        if (command.path.empty() || command.path[0] != '/' || HasControlOrQuote(command.path) ||
+            !IsServiceName(command.text)) {
+            return std::nullopt;
+        }
+    } else if (Take(rest, "sc description ")) {
+        command.kind = ScCommand::kDescribe;
+        if (!TakeUntil(rest, " \"", command.name) || rest.empty() || rest.back() != '"') return std::nullopt;
+        command.text = rest.substr(0, rest.size() - 1);
+        if (HasControlOrQuote(command.text)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!IsServiceName(command.name)) return std::nullopt;
+    return command;
+}
+
+// systemd expands '%' specifiers in every value and '$' variables and
+// backslash escapes in command lines.
+std::string EscapeExecPath(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '%') out += "%%";
+        else if (c == '$') out += "$$";
+        else out += c;
+    }
+    return out;
+}
+
+std::string UnescapeExecValue(const std::string& value)
+{
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if ((c == '\\' || c == '%' || c == '$') && i + 1 < value.size() && value[i + 1] == c) ++i;
+        out += c;
+    }
+    return out;
+}
+
+std::string EscapeSpecifiers(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '%') out += '%';
+    }
+    return out;
+}
+
+std::string UnitFileText(const std::string& description, const std::string& path)
+{
+    return "[Unit]\nDescription=" + EscapeSpecifiers(description) + "\n\n[Service]\nExecStart=\"" +
+           EscapeExecPath(path) + "\"\n\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+bool ReadFile(const std::string& path, std::string& out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    out = text.str();
+    return true;
+}
+
+// Written beside the target and renamed over it.
+bool WriteFileReplacing(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".~new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file || !(file << text) || !file.flush()) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    chmod(temporary.c_str(), 0644);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The value of the last "key=" line of a unit file or of systemctl show.
+std::string LastValue(const std::string& text, const std::string& key)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::string value;
+    while (std::getline(lines, line)) {
+        if (StartsWith(line, key + "=")) value = line.substr(key.size() + 1);
+    }
+    return value;
+}
+
+}  // namespace
+
+struct SystemdServiceManager::UnitProperties {
+    std::string loadState, activeState, unitFileState, fragmentPath;
+};
+
+SystemdServiceManager::SystemdServiceManager(std::string unitDirectory, std::string systemctlPath, bool available)
+    : unitDirectory_(std::move(unitDirectory)), systemctl_(std::move(systemctlPath)), available_(available)
+{
+}
+
+SystemdServiceManager::~SystemdServiceManager()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+SystemdServiceManager& SystemdServiceManager::System()
+{
+    static SystemdServiceManager manager("/etc/systemd/system",
+                                         access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl",
+                                         access("/run/systemd/system", F_OK) == 0);
+    return manager;
+}
+
+std::string SystemdServiceManager::UnitPath(const std::string& unit) const { return unitDirectory_ + "/" + unit; }
+
+bool SystemdServiceManager::Systemctl(const std::vector<std::string>& args)
+{
+    return available_ && RunProgram(systemctl_, args, nullptr) == 0;
+}
+
+bool SystemdServiceManager::Show(const std::wstring& name, UnitProperties& out)
+{
+    const std::string utf8 = ToUtf8(name);
+    if (!available_ || !IsServiceName(utf8)) return false;
+    std::string text;
+    if (RunProgram(systemctl_,
+                   {"show", utf8 + ".service", "--property=LoadState", "--property=ActiveState",
+                    "--property=UnitFileState", "--property=FragmentPath"},
+                   &text) != 0) {
+        return false;
+    }
+    out.loadState = LastValue(text, "LoadState");
+    out.activeState = LastValue(text, "ActiveState");
+    out.unitFileState = LastValue(text, "UnitFileState");
+    out.fragmentPath = LastValue(text, "FragmentPath");
+    return out.loadState == "loaded";
+}
+
+std::uint32_t SystemdServiceManager::QueryState(const std::wstring& name)
+{
+    UnitProperties unit;
+    if (!Show(name, unit)) return 0;
+    const std::string& s = unit.activeState;
+    if (s == "active" || s == "reloading") return kServiceRunning;
+    if (s == "activating") return kServiceStartPending;
+    if (s == "deactivating") return kServiceStopPending;
+    return kServiceStopped;
+}
+
+std::uint32_t SystemdServiceManager::QueryStartType(const std::wstring& name)
+{
+    UnitProperties unit;
+    if (!Show(name, unit)) return 0;
+    const std::string& s = unit.unitFileState;
+    if (s == "enabled" || s == "enabled-runtime") return kServiceAutoStart;
+    if (s == "masked" || s == "masked-runtime") return kServiceDisabled;
+    return s.empty() ? 0 : kServiceDemandStart;
+}
+
+std::wstring SystemdServiceManager::QueryImagePath(const std::wstring& name)
+{
+    UnitProperties unit;
+    if (!Show(name, unit)) return {};
+    const std::string path = unit.fragmentPath.empty() ? UnitPath(ToUtf8(name) + ".service") : unit.fragmentPath;
+    std::string text;
+    if (!ReadFile(path, text)) return {};
+    return FromUtf8(UnescapeExecValue(LastValue(text, "ExecStart")));
+}
+
+bool SystemdServiceManager::Execute(const std::wstring& commandLine)
+{
+    const std::optional<ScCommand> command = ParseScCommand(ToUtf8(commandLine));
+    if (!command || !available_) return false;
+    const std::string unit = command->name + ".service";
+    const std::string unitPath = UnitPath(unit);
+    switch (command->kind) {
+    case ScCommand::kCreate: {
+        if (access(unitPath.c_str(), F_OK) == 0) return false;
+        if (!WriteFileReplacing(unitPath, UnitFileText(command->text, command->path))) return false;
+        const bool reloaded = Systemctl({"daemon-reload"});
+        return Systemctl({"enable", unit}) && reloaded;
+    }
+    case ScCommand::kDescribe: {
+        std::string text;
+        if (!ReadFile(unitPath, text)) return false;
+        std::istringstream lines(text);
+        std::string line;
+        std::string updated;
+        while (std::getline(lines, line)) {
+            updated += StartsWith(line, "Description=") ? "Description=" + EscapeSpecifiers(command->text) : line;
+            updated += '\n';
+        }
+        return WriteFileReplacing(unitPath, updated) && Systemctl({"daemon-reload"});
+    }
+    case ScCommand::kStart:
+        return Systemctl({"start", "--no-block", unit});
+    case ScCommand::kDelete: {
+        const bool disabled = Systemctl({"disable", unit});
+        Systemctl({"stop", "--no-block", unit});
+        const bool removed = std::remove(unitPath.c_str()) == 0;
+        Systemctl({"daemon-reload"});
+        return disabled || removed;
+    }
+    }
+    return false;
+}
+
+void SystemdServiceManager::RunCommand(const std::wstring& commandLine)
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(commandLine);
+    if (!worker_.joinable()) worker_ = std::thread([this] { Worker(); });
+    wake_.notify_one();
+}
+
+void SystemdServiceManager::WaitIdle()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void SystemdServiceManager::Worker()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        const std::wstring commandLine = queue_.front();
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        Execute(commandLine);
+        lock.lock();
+        busy_ = false;
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+}  // namespace os

@@ -1,0 +1,68 @@
+// The service manager on systemd. A service is a unit file named after it
+// in the unit directory; the service tool's four command lines become:
+//   sc create NAME binPath= "PATH" displayname= NAME start= auto
+//       unit file with Description=NAME and ExecStart="PATH", daemon-reload,
+//       enable
+//   sc description NAME "TEXT"   Description=TEXT, daemon-reload
+//   sc start NAME                start --no-block
+//   sc delete NAME               disable, stop --no-block, unit file
+//                                removed, daemon-reload
+// Anything else is refused. Without a running systemd every query reads 0
+// or empty and every command fails quietly.
+#pragma once
+
+#include "service_manager.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace os {
+
+class SystemdServiceManager : public ServiceManager {
+public:
+    SystemdServiceManager(std::string unitDirectory, std::string systemctlPath, bool available);
+    ~SystemdServiceManager() override;
+    SystemdServiceManager(const SystemdServiceManager&) = delete;
+    SystemdServiceManager& operator=(const SystemdServiceManager&) = delete;
+
+    // The system's manager: /etc/systemd/system, available when systemd
+    // is the running init system.
+    static SystemdServiceManager& System();
+
+    std::uint32_t QueryState(const std::wstring& name) override;
+    std::uint32_t QueryStartType(const std::wstring& name) override;
+    std::wstring QueryImagePath(const std::wstring& name) override;
+    // Queued and carried out in order on the manager's own thread.
+    void RunCommand(const std::wstring& commandLine) override;
+
+    // Carries out one command line now; false when it is refused or a step
+    // fails.
+    bool Execute(const std::wstring& commandLine);
+    // Returns once every queued command has been carried out.
+    void WaitIdle();
+
+private:
+    struct UnitProperties;
+    bool Show(const std::wstring& name, UnitProperties& out);
+    bool Systemctl(const std::vector<std::string>& args);
+    std::string UnitPath(const std::string& unit) const;
+    void Worker();
+
+    const std::string unitDirectory_;
+    const std::string systemctl_;
+    const bool available_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::wstring> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+}  // namespace os

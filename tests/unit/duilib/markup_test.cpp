@@ -1,0 +1,69 @@
+// The markup reader over plain files and memory.
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace duitest {
+namespace {
+
+TEST(Markup, ReadsElementsAndAttributes)
+{
+    const char* xml = R"(<ServerList><Area name="一区" id="1"><Server name="s1" ip="127.0.0.1"/><Server name="s2"/></Area>
+<Area name="二区"/></ServerList>)";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    CMarkupNode root = markup.GetRoot();
+    EXPECT_STREQ(root.GetName(), L"ServerList");
+    EXPECT_FALSE(root.HasAttributes());
+    CMarkupNode area = root.GetChild();
+    ASSERT_TRUE(area.IsValid());
+    ASSERT_EQ(area.GetAttributeCount(), 2);
+    EXPECT_STREQ(area.GetAttributeName(0), L"name");
+    EXPECT_STREQ(area.GetAttributeValue(0), L"一区");
+    EXPECT_STREQ(area.GetAttributeValue(L"id"), L"1");
+    EXPECT_EQ(area.GetAttributeValue(L"missing"), nullptr);
+    EXPECT_EQ(area.GetAttributeName(2), nullptr);
+    CMarkupNode server = area.GetChild(L"Server");
+    EXPECT_STREQ(server.GetSibling().GetAttributeValue(L"name"), L"s2");
+    EXPECT_FALSE(server.GetSibling().GetSibling().IsValid());
+    EXPECT_STREQ(area.GetSibling().GetAttributeValue(L"name"), L"二区");
+    EXPECT_FALSE(area.GetSibling().HasChildren());
+    EXPECT_STREQ(server.GetParent().GetName(), L"Area");
+}
+
+TEST(Markup, LaterDuplicateAttributeWins)
+{
+    const char* xml = R"(<a x="1" y="2" x="3"/>)";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    CMarkupNode a = markup.GetRoot();
+    EXPECT_STREQ(a.GetAttributeValue(L"x"), L"3");
+    ASSERT_EQ(a.GetAttributeCount(), 3);
+    EXPECT_STREQ(a.GetAttributeValue(2), L"3");
+}
+
+TEST(Markup, FailuresLeaveNoDocument)
+{
+    TempDir dir;
+    dir.Write("broken.xml", "<a><b></a>");
+    dir.Write("good.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root v=\"文\"/>");
+    struct Case {
+        const wchar_t* name;
+        bool ok;
+    } cases[] = {{L"good.xml", true}, {L"broken.xml", false}, {L"missing.xml", false}};
+    for (const Case& c : cases) {
+        CMarkup markup;
+        EXPECT_EQ(markup.LoadFromFile(c.name, 0, dir.wide().c_str()), c.ok) << c.name;
+        EXPECT_EQ(markup.IsValid(), c.ok);
+        EXPECT_EQ(markup.GetRoot().IsValid(), c.ok);
+        if (c.ok) EXPECT_STREQ(markup.GetRoot().GetAttributeValue(L"v"), L"文");
+        else EXPECT_STRNE(markup.GetLastErrorMessage(), "");
+    }
+    CMarkup empty;
+    EXPECT_FALSE(empty.LoadFromMem("", 0));
+}
+
+}  // namespace
+}  // namespace duitest

@@ -1,0 +1,145 @@
+// Small helpers for the installation tests: a scratch directory and whole
+// files as byte strings.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace installtest {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+inline Bytes ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const fs::path& path, const Bytes& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.native()); }
+
+// A fresh directory per test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info ? info->test_suite_name() : "t") + "_" + (info ? info->name() : "x");
+        for (char& c : name) {
+            if (c == '/') c = '_';
+        }
+        path_ = fs::temp_directory_path() / ("launcher_install_" + std::to_string(::getpid()) + "_" + name);
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Little-endian encoding written for the tests, independent of the code
+// under test.
+inline void PutLE(Bytes& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+inline std::uint32_t GetLE32(const Bytes& in, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+struct Rec {
+    std::uint32_t offset, size;
+    std::uint16_t a, b;
+    std::uint32_t c, d;
+};
+
+struct PatchRec {
+    Rec rec;
+    std::uint32_t slot;
+};
+
+inline Bytes Header(char fill = 'H')
+{
+    Bytes header(136, fill);
+    header[0] = 'P';
+    header[135] = 'Z';
+    return header;
+}
+
+inline Bytes RecordBytes(const Rec& r)
+{
+    Bytes out;
+    PutLE(out, r.offset, 4);
+    PutLE(out, r.size, 4);
+    PutLE(out, r.a, 2);
+    PutLE(out, r.b, 2);
+    PutLE(out, r.c, 4);
+    PutLE(out, r.d, 4);
+    return out;
+}
+
+inline Bytes IndexBytes(const std::vector<Rec>& records, const Bytes& tail = {})
+{
+    Bytes out = Header();
+    for (const Rec& r : records) out += RecordBytes(r);
+    return out + tail;
+}
+
+inline Bytes PatchBytes(const std::vector<PatchRec>& records)
+{
+    Bytes out = Header('h');
+    for (const PatchRec& p : records) {
+        out += RecordBytes(p.rec);
+        PutLE(out, p.slot, 4);
+    }
+    return out;
+}
+
+}  // namespace installtest
+
+#include "launcher/update/install_log.h"
+
+namespace installtest {
+
+class CollectingLog : public InstallLog {
+public:
+    void Error(const wxString& text) override { errors.push_back(text); }
+    void Message(const wxString& text) override { messages.push_back(text); }
+    std::vector<wxString> errors;
+    std::vector<wxString> messages;
+};
+
+// The record text after its source-location prefix "file(line)".
+inline wxString AfterLocation(const wxString& text)
+{
+    const int at = text.Find(wxS("):"));
+    return at == wxNOT_FOUND ? text : text.Mid(static_cast<std::size_t>(at) + 2);
+}
+
+}  // namespace installtest

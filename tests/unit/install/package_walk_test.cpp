@@ -1,0 +1,240 @@
+#include "install_fixture.h"
+#include "launcher/update/package_walk.h"
+
+#include <sys/stat.h>
+
+using namespace installtest;
+
+namespace {
+
+class PackageWalk : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    fs::path pkg = dir.path() / "pkg";
+    fs::path game = dir.path() / "game";
+    fs::path outside = dir.path() / "outside";
+    std::uint32_t installed = 0;
+    std::uint32_t total = 100;
+    std::vector<float> progress;
+    int serviceRemovals = 0;
+    CollectingLog log;
+
+    void SetUp() override
+    {
+        fs::create_directories(pkg);
+        fs::create_directories(game);
+        fs::create_directories(outside);
+    }
+
+    bool Walk(bool plainIndexCopy = false, fs::path src = {})
+    {
+        const install::InstallTarget target{
+            Wx(game) + wxS("/"),
+            installed,
+            total,
+            [this](float p) { progress.push_back(p); },
+            [this] { ++serviceRemovals; },
+            &log,
+        };
+        return install::WalkPackage(target, Wx(src.empty() ? pkg : src), Wx(pkg), plainIndexCopy);
+    }
+};
+
+TEST_F(PackageWalk, EmptyAndMissingPackages)
+{
+    EXPECT_TRUE(Walk());
+    EXPECT_TRUE(fs::is_empty(game));
+    EXPECT_FALSE(Walk(false, dir.path() / "nothing"));
+}
+
+TEST_F(PackageWalk, NewDirectoryIsCopiedWholeWithSpecialFilesPlain)
+{
+    WriteAll(pkg / "data/new/login.dat", "pack");
+    WriteAll(pkg / "data/new/login.dat.i", "index");
+    WriteAll(pkg / "data/new/del.lst", "victim.txt");
+    WriteAll(pkg / "data/new/deep/x.i", "x");
+    WriteAll(game / "victim.txt", "stays");
+    fs::create_directories(game / "data");
+
+    ASSERT_TRUE(Walk());
+    EXPECT_EQ(ReadAll(game / "data/new/login.dat"), "pack");
+    EXPECT_EQ(ReadAll(game / "data/new/login.dat.i"), "index");
+    EXPECT_EQ(ReadAll(game / "data/new/del.lst"), "victim.txt");
+    EXPECT_EQ(ReadAll(game / "data/new/deep/x.i"), "x");
+    EXPECT_EQ(ReadAll(game / "victim.txt"), "stays");
+    // A directory counts 1 byte and writes the missing-file record.
+    EXPECT_EQ(installed, 1u);
+    EXPECT_EQ(progress, std::vector<float>{1.0f});
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(AfterLocation(log.errors[0]),
+              wxS(" pathList.xml ") + Wx(pkg / "data/new") + wxS(" error in update server"));
+}
+
+TEST_F(PackageWalk, ExistingDirectoryIsWalkedAndFilesReplacedByRealName)
+{
+    WriteAll(pkg / "Data/UI/Ünïcode Näme.PNG", "new png");
+    WriteAll(pkg / "Data/UI/LoginHelper.DLL", "new dll");
+    WriteAll(pkg / "Data/UI/LOGIN.DAT", "never copied");
+    WriteAll(game / "Data/UI/Ünïcode Näme.PNG", "old png");
+    WriteAll(game / "Data/UI/keep.txt", "keep");
+    fs::create_directories(pkg / "Data/empty");
+
+    ASSERT_TRUE(Walk());
+    EXPECT_EQ(ReadAll(game / "Data/UI/Ünïcode Näme.PNG"), "new png");
+    EXPECT_EQ(ReadAll(game / "Data/UI/LoginHelper.DLL"), "new dll");
+    EXPECT_EQ(ReadAll(game / "Data/UI/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(game / "Data/UI/LOGIN.DAT"));
+    EXPECT_FALSE(fs::exists(game / "Data/UI/login.dat"));
+    EXPECT_TRUE(fs::is_directory(game / "Data/empty"));
+    // LOGIN.DAT counts its 12 bytes, the empty directory 1.
+    EXPECT_EQ(installed, 13u);
+    for (const fs::path& leftover : fs::recursive_directory_iterator(game)) {
+        EXPECT_EQ(leftover.native().find(".~install"), std::string::npos) << leftover;
+    }
+    // Message records name the lower-cased path.
+    bool named = false;
+    for (const wxString& m : log.messages) named = named || m.EndsWith(wxS("/data/ui/loginhelper.dll!"));
+    EXPECT_TRUE(named);
+}
+
+TEST_F(PackageWalk, ReplacingKeepsTheExecutableBit)
+{
+    WriteAll(pkg / "tool.sh", "new");
+    WriteAll(game / "tool.sh", "old");
+    fs::permissions(pkg / "tool.sh", fs::perms(0644));
+    fs::permissions(game / "tool.sh", fs::perms(0755));
+    ASSERT_TRUE(Walk());
+    EXPECT_EQ(ReadAll(game / "tool.sh"), "new");
+    EXPECT_EQ(fs::status(game / "tool.sh").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+}
+
+TEST_F(PackageWalk, IndexFilesMergedOrCopiedPlainly)
+{
+    // Installed pack with one entry; the package's index marks it replaced.
+    const Bytes installedIndex = IndexBytes({{0, 3, 0, 0, 0, 0}});
+    WriteAll(game / "sound.dat.i", installedIndex);
+    WriteAll(pkg / "sound.dat.i", PatchBytes({{{0, 5, 1, 1, 1, 1}, 0}}));
+    WriteAll(pkg / "LOGIN.DAT", "pack bytes");
+
+    ASSERT_TRUE(Walk(/*plainIndexCopy=*/false));
+    EXPECT_EQ(ReadAll(game / "sound.dat.i"), IndexBytes({{0xFFFFFFFF, 5, 1, 1, 1, 1}}));
+    EXPECT_FALSE(fs::exists(game / "LOGIN.DAT"));
+
+    WriteAll(game / "sound.dat.i", installedIndex);
+    ASSERT_TRUE(Walk(/*plainIndexCopy=*/true));
+    EXPECT_EQ(ReadAll(game / "sound.dat.i"), ReadAll(pkg / "sound.dat.i"));
+    EXPECT_FALSE(fs::exists(game / "LOGIN.DAT"));
+}
+
+TEST_F(PackageWalk, FailedMergeStopsTheWalk)
+{
+    WriteAll(pkg / "login.dat.i", PatchBytes({}));
+    WriteAll(pkg / "login.dat", "");
+    WriteAll(game / "login.dat", "installed data, no index");
+    EXPECT_FALSE(Walk());
+}
+
+TEST_F(PackageWalk, ProtectionFilesRemoveTheServiceFirst)
+{
+    const char* names[] = {"myrerare.exe", "reRare.dll", "ReRare.EXE"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        fs::remove_all(pkg);
+        serviceRemovals = 0;
+        WriteAll(pkg / name, "protection");
+        ASSERT_TRUE(Walk());
+        EXPECT_EQ(serviceRemovals, 1);
+        EXPECT_EQ(ReadAll(game / name), "protection");
+    }
+}
+
+TEST_F(PackageWalk, CopyFailuresOfToleratedNamesAreIgnored)
+{
+    // A non-empty directory where the file should go makes its copy fail.
+    struct Case {
+        const char* name;
+        bool tolerated;
+    } cases[] = {{"corewall.dll", true}, {"LinkPipe64.dll", true}, {"rerare.dll", true}, {"client.dll", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pkg);
+        fs::remove_all(game);
+        WriteAll(game / c.name / "blocker", "");
+        WriteAll(pkg / c.name, "new");
+        WriteAll(pkg / "sub/other.txt", "other");
+        fs::create_directories(game / "sub");
+        EXPECT_EQ(Walk(), c.tolerated);
+        if (c.tolerated) EXPECT_EQ(ReadAll(game / "sub/other.txt"), "other");
+        EXPECT_TRUE(fs::is_directory(game / c.name));
+    }
+}
+
+TEST_F(PackageWalk, ProgressReportsAndZeroTotal)
+{
+    WriteAll(pkg / "del.lst", Bytes(25, ' '));
+    WriteAll(pkg / "plain.txt", "plain files report nothing");
+    ASSERT_TRUE(Walk());
+    EXPECT_EQ(installed, 25u);
+    EXPECT_EQ(progress, std::vector<float>{25.0f});
+
+    progress.clear();
+    installed = 0;
+    total = 0;
+    ASSERT_TRUE(Walk());
+    EXPECT_EQ(installed, 25u);
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(PackageWalk, DeletionListRemovesNamedFilesInsideTheProgramDirectory)
+{
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "keep.txt", "link-target-kept.txt"}) {
+        WriteAll(game / name, "x");
+    }
+    fs::create_directories(game / "dir.dll");
+    WriteAll(outside / "victim.txt", "outside");
+    fs::create_symlink(outside, game / "escape");
+    fs::create_symlink(outside / "victim.txt", game / "victim-link");
+    const Bytes longName(300, 'k');
+    WriteAll(game / Bytes(255, 'n'), "x");
+    const Bytes list = "a.txt b.txt\r\nsub\\c.txt\tsub/d.txt\n"
+                       "..\\outside\\victim.txt ../outside/victim.txt sub/../keep.txt " +
+                       Wx(outside / "victim.txt").ToStdString() +
+                       " C:\\victim.txt a:b escape/victim.txt escape\\victim.txt dir.dll missing.txt "
+                       "\xff\xfe.txt " + longName + " victim-link " + Bytes(255, 'n');
+    WriteAll(pkg / "del.lst", list);
+
+    ASSERT_TRUE(Walk());
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt"}) EXPECT_FALSE(fs::exists(game / name)) << name;
+    EXPECT_FALSE(fs::exists(game / Bytes(255, 'n')));
+    EXPECT_TRUE(fs::exists(game / "keep.txt"));
+    EXPECT_TRUE(fs::is_directory(game / "dir.dll"));
+    EXPECT_EQ(ReadAll(outside / "victim.txt"), "outside");
+    // The link itself lies inside and goes; its target stays.
+    EXPECT_FALSE(fs::is_symlink(game / "victim-link"));
+    EXPECT_FALSE(fs::exists(game / "del.lst"));
+}
+
+TEST_F(PackageWalk, BadPatchInPackageChangesNothing)
+{
+    const Bytes data = "0123456789";
+    const Bytes index = IndexBytes({{0, 10, 0, 0, 0, 0}});
+    struct Case {
+        const char* name;
+        Bytes patch;
+    } cases[] = {
+        {"past the package data", PatchBytes({{{4, 10, 0, 0, 0, 0}, 0}})},
+        {"4 GB entry", PatchBytes({{{0, 0xFFFFFFFF, 0, 0, 0, 0}, 1}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(game / "login.dat", data);
+        WriteAll(game / "login.dat.i", index);
+        WriteAll(pkg / "login.dat", "patchbytes");
+        WriteAll(pkg / "login.dat.i", c.patch);
+        EXPECT_FALSE(Walk());
+        EXPECT_EQ(ReadAll(game / "login.dat"), data);
+        EXPECT_EQ(ReadAll(game / "login.dat.i"), index);
+    }
+}
+
+}  // namespace
