@@ -3,7 +3,7 @@
 // measured in the same run on the same private X server. Prints medians
 // and the launcher's ratio (time) and difference (memory) to the reference.
 //
-// Usage: startup_bench [runs]   (default 7 runs of each, after one warm-up)
+// Usage: startup_bench [runs]   (default 9 runs of each, after one warm-up)
 #include "launcher_environment.h"
 #include "loopback_server.h"
 #include "measure.h"
@@ -76,7 +76,7 @@ bool Add(Series& series, const std::optional<StartupSample>& sample, const char*
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     e2e::XvfbServer xvfb(1024, 768);
     e2e::LoopbackServer web;
     e2e::ServeDefaultContent(web);
@@ -98,7 +98,10 @@ int main(int argc, char** argv)
     std::printf("%-26s %14.1f %16.1f\n", "reference wxWidgets frame", refMs, refMb);
     std::printf("%-26s %14.1f %16.1f\n", "launcher", ms, mb);
     std::printf("%-26s %13.2fx %+15.1f\n", "launcher vs reference", ms / refMs, mb - refMb);
-    std::printf("%-26s %12s%.2fx %13s%+.0f\n", "goal", "<= ", kTimeRatioGoal, "<= ", kMemoryGoalMegabytes);
+    char timeGoal[32], memoryGoal[32];
+    std::snprintf(timeGoal, sizeof timeGoal, "<= %.2fx", kTimeRatioGoal);
+    std::snprintf(memoryGoal, sizeof memoryGoal, "<= %+.1f", kMemoryGoalMegabytes);
+    std::printf("%-26s %14s %16s\n", "goal", timeGoal, memoryGoal);
     std::printf("\nlauncher runs (ms):");
     for (double v : launcher.mapMs) std::printf(" %.0f", v);
     std::printf("\nreference runs (ms):");

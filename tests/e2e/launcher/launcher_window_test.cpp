@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 namespace e2e {
@@ -72,6 +73,11 @@ struct ScreenCase {
     int height;
     const char* skin;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << " -> " << c.skin;
+}
 
 class LauncherLayout : public LauncherTest, public ::testing::WithParamInterface<ScreenCase> {};
 

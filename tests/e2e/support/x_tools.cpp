@@ -1,6 +1,7 @@
 #include "x_tools.h"
 
 #include "subprocess.h"
+#include "x_windows.h"
 
 #include <sstream>
 #include <thread>
@@ -20,26 +21,11 @@ Environment DisplayEnvironment(const std::string& display)
 
 }  // namespace
 
-std::string ExactRegex(const std::string& text)
-{
-    std::string out = "^";
-    for (char c : text) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) out += '\\';
-        out += c;
-    }
-    return out + "$";
-}
-
 std::optional<std::string> XTools::FindWindow(const std::string& title, std::chrono::milliseconds timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const Environment env = DisplayEnvironment(display_);
     for (;;) {
-        const CommandResult r =
-            RunCommand({"xdotool", "search", "--onlyvisible", "--name", ExactRegex(title)}, env, kCommandTimeout);
-        std::istringstream lines(r.output);
-        std::string id;
-        if (r.exitCode == 0 && std::getline(lines, id) && !id.empty()) return id;
+        if (const std::optional<unsigned long> id = FindMappedWindow(display_, title)) return std::to_string(*id);
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -1,5 +1,6 @@
-// Acting on an X display as a player would, through xdotool and
-// ImageMagick's import. Every call is bounded in time.
+// Acting on an X display as a player would: windows found by title,
+// xdotool for geometry and clicks, ImageMagick's import for screenshots.
+// Every call is bounded in time.
 #pragma once
 
 #include <chrono>
@@ -33,8 +34,5 @@ public:
 private:
     std::string display_;
 };
-
-// `text` as a POSIX extended regular expression matching exactly it.
-std::string ExactRegex(const std::string& text);
 
 }  // namespace e2e
