@@ -96,6 +96,8 @@ TEST_P(LauncherLayout, PicksSkinForScreenSizeAndFitsOnScreen)
     EXPECT_GE(geometry->y, 0);
     EXPECT_LE(geometry->x + geometry->width, screen.width);
     EXPECT_LE(geometry->y + geometry->height, screen.height);
+    session_->SaveArtifactScreenshot("launcher-" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                                     ".png");
 
     ASSERT_TRUE(session_->ClickControl(window, screen.skin, "CloseBtn"));
     EXPECT_EQ(session_->WaitExit(), 0);
