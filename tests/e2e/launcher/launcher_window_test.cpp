@@ -29,6 +29,7 @@ TEST_F(LauncherWindow, ShowsTitledWindowAndCloseButtonEndsItCleanly)
 {
     const std::string window = StartAndWaitForWindow();
     ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(session_->X().WaitUntilPainted(window, 5s)) << "the window shows no skin";
     AwaitServerListRefresh(*session_);
     EXPECT_FALSE(session_->SaveArtifactScreenshot("launcher-main-window.png").empty());
 
@@ -96,6 +97,7 @@ TEST_P(LauncherLayout, PicksSkinForScreenSizeAndFitsOnScreen)
     EXPECT_GE(geometry->y, 0);
     EXPECT_LE(geometry->x + geometry->width, screen.width);
     EXPECT_LE(geometry->y + geometry->height, screen.height);
+    session_->X().WaitUntilPainted(window, 5s);
     session_->SaveArtifactScreenshot("launcher-" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
                                      ".png");
 

@@ -25,6 +25,8 @@ public:
     // until `timeout`; nullopt when none appeared.
     std::optional<std::string> FindWindow(const std::string& title, std::chrono::milliseconds timeout) const;
     std::optional<WindowGeometry> Geometry(const std::string& windowId) const;
+    // Polls until the window shows more than one colour; false at the timeout.
+    bool WaitUntilPainted(const std::string& windowId, std::chrono::milliseconds timeout) const;
     // Moves the pointer to a point in the window's client coordinates and
     // clicks the left button there.
     bool Click(const std::string& windowId, int x, int y) const;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 
@@ -18,6 +19,10 @@ int IgnoreXError(Display*, XErrorEvent*)
 
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
 struct XFreeDeleter {
@@ -65,6 +70,23 @@ std::optional<unsigned long> FindMappedWindow(const std::string& display, const 
         if (Utf8Title(d.get(), w) == title) return w;
     }
     return std::nullopt;
+}
+
+bool WindowShowsDetail(const std::string& display, unsigned long window)
+{
+    XSetErrorHandler(IgnoreXError);
+    std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(display.c_str()));
+    if (!d) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d.get(), window, &attributes) || attributes.map_state != IsViewable) return false;
+    std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(d.get(), window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
+    if (!image) return false;
+    const unsigned long first = XGetPixel(image.get(), 0, 0);
+    for (int y = 0; y < attributes.height; y += 2)
+        for (int x = 0; x < attributes.width; x += 2)
+            if (XGetPixel(image.get(), x, y) != first) return true;
+    return false;
 }
 
 }  // namespace e2e

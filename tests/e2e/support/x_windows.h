@@ -13,4 +13,8 @@ namespace e2e {
 // cannot be opened.
 std::optional<unsigned long> FindMappedWindow(const std::string& display, const std::string& title);
 
+// True when the window's pixels are not all of one colour: something more
+// than a cleared background has been painted.
+bool WindowShowsDetail(const std::string& display, unsigned long window);
+
 }  // namespace e2e
