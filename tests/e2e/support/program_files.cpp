@@ -48,6 +48,19 @@ void ServeDefaultContent(LoopbackServer& web)
               Page("游戏活动", "<li>登录送坐骑：雪原狼</li><li>公会争霸赛报名开始</li><li>充值返利活动</li>"), html);
 }
 
+std::string DefaultWebIni(const LoopbackServer& web)
+{
+    std::string text = "[Web]\n";
+    const std::pair<const char*, const char*> pages[] = {
+        {"WebsiteUrl", "/"},          {"RechargeUrl", "/recharge"}, {"RegisterUrl", "/register"},
+        {"BBSUrl", "/bbs"},           {"Web404Url", "/404"},        {"TopUrl", "/top.html"},
+        {"Top600Url", "/top.html"},   {"RightUrl", "/right.html"},  {"Right600Url", "/right.html"},
+        {"LeftUrl", "/left.html"},    {"Left600Url", "/left.html"},
+    };
+    for (const auto& [key, path] : pages) text += std::string(key) + "=" + web.Url(path) + "\n";
+    return text;
+}
+
 void CopyBuiltLauncher(const std::filesystem::path& programDir)
 {
     const std::filesystem::path built = LAUNCHER_PROGRAM_DIR;
@@ -69,17 +82,8 @@ void WriteDefaultConfiguration(const std::filesystem::path& programDir, const Lo
     write("version.ini", "[Version]\nVersion=1.0.0\nLVersion=1\n");
     write("resolution.ini", "[Setting]\nFullScreen=0\nResolution=1\nVoice=1\n");
     write("Do.ini", "[Addr]\nServerListUrl1=" + list + "\nServerListUrl2=\nUpdateVersionUrl1=" +
-                                           web.Url("/update/version.xml") +
-                                           "\nUpdateVersionUrl2=\nCDNUpdateVersionUrl=\n");
-    std::string webIni = "[Web]\n";
-    const std::pair<const char*, const char*> pages[] = {
-        {"WebsiteUrl", "/"},          {"RechargeUrl", "/recharge"}, {"RegisterUrl", "/register"},
-        {"BBSUrl", "/bbs"},           {"Web404Url", "/404"},        {"TopUrl", "/top.html"},
-        {"Top600Url", "/top.html"},   {"RightUrl", "/right.html"},  {"Right600Url", "/right.html"},
-        {"LeftUrl", "/left.html"},    {"Left600Url", "/left.html"},
-    };
-    for (const auto& [key, path] : pages) webIni += std::string(key) + "=" + web.Url(path) + "\n";
-    write("web.ini", webIni);
+                        web.Url("/update/version.xml") + "\nUpdateVersionUrl2=\nCDNUpdateVersionUrl=\n");
+    write("web.ini", DefaultWebIni(web));
 }
 
 }  // namespace e2e

@@ -15,6 +15,10 @@ void ServeDefaultContent(LoopbackServer& web);
 // every address on the loopback server (the built-in defaults are never
 // reached).
 void WriteDefaultConfiguration(const std::filesystem::path& programDir, const LoopbackServer& web);
+// The "web.ini" text of a default program directory: section "Web" with
+// every page on the loopback server. A test that needs more (a window
+// title) appends its own section and writes the file again.
+std::string DefaultWebIni(const LoopbackServer& web);
 // Copies the built launcher and skin archive into `programDir`.
 void CopyBuiltLauncher(const std::filesystem::path& programDir);
 // Writes (replaces) a file; throws std::runtime_error on failure.
