@@ -19,10 +19,13 @@ XvfbServer::XvfbServer(int width, int height)
 {
     // Xvfb writes its display number to -displayfd once it accepts clients,
     // which is both the free-display search and the readiness signal.
+    // -noreset: by default the server resets whenever its last client
+    // leaves, and connections made during a reset fail; the tests and the
+    // launcher connect and disconnect often.
     Pipe ready = MakePipe();
     SpawnOptions options;
     options.argv = {"Xvfb", "-displayfd", std::to_string(SpawnOptions::kInheritedFd), "-screen", "0",
-                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"};
+                    std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
     options.env = CurrentEnvironment();
     options.inheritFd = ready.write.Get();
     process_ = std::make_unique<Subprocess>(options);
