@@ -50,6 +50,7 @@ std::optional<StartupSample> RunLauncher(const std::string& display, const e2e::
     options.argv = {(programDir / "launcher").string()};
     options.env = e2e::LauncherEnvironment(display, root.Path());
     options.workingDir = root.Path();
+    options.ownProcessGroup = true;
     return MeasureStartup(display, options, kTitle, kSettle);
 }
 

@@ -57,6 +57,7 @@ void LauncherSession::Start()
     options.env = LauncherEnvironment(xvfb_.Display(), homeDir_);
     options.workingDir = homeDir_;
     options.outputFile = root_.Path() / "launcher.out";
+    options.ownProcessGroup = true;
     launcher_ = std::make_unique<Subprocess>(options);
 }
 

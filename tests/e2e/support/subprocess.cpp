@@ -51,6 +51,18 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* Get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
 int DecodeStatus(int status)
 {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -95,11 +107,17 @@ Subprocess::Subprocess(const SpawnOptions& options)
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    const int rc = posix_spawnp(&pid_, argv[0], actions.Get(), nullptr, argv.data(), envp.data());
+    SpawnAttributes attributes;
+    if (options.ownProcessGroup) {
+        posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(attributes.Get(), 0);
+    }
+    const int rc = posix_spawnp(&pid_, argv[0], actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (rc != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + options.argv[0] + ": " + std::strerror(rc));
     }
+    ownProcessGroup_ = options.ownProcessGroup;
 }
 
 Subprocess::~Subprocess()
@@ -136,7 +154,10 @@ void Subprocess::Terminate(std::chrono::milliseconds grace)
 
 void Subprocess::Kill()
 {
-    if (pid_ < 0 || exitCode_) return;
+    if (pid_ < 0) return;
+    // What the process started may outlive it: end the whole group.
+    if (ownProcessGroup_) ::kill(-pid_, SIGKILL);
+    if (exitCode_) return;
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

@@ -28,6 +28,9 @@ struct SpawnOptions {
     // (for example the write end of a pipe the child reports through).
     int inheritFd = -1;
     static constexpr int kInheritedFd = 3;
+    // Start it as the leader of a new process group, so that the processes
+    // it starts itself end with it.
+    bool ownProcessGroup = false;
 };
 
 class Subprocess {
@@ -50,6 +53,7 @@ private:
     void Kill();
 
     pid_t pid_ = -1;
+    bool ownProcessGroup_ = false;
     std::optional<int> exitCode_;
 };
 
