@@ -69,6 +69,43 @@ TEST_F(LauncherWindow, RunsWithoutRunLogWhenItCannotBeOpened)
     EXPECT_TRUE(std::filesystem::is_directory(session.ProgramDir() / "run.log"));
 }
 
+// The caption band moves the window; a button inside it does not, and a
+// double-click on the band does not maximise.
+TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
+{
+    const std::string window = StartAndWaitForWindow();
+    ASSERT_FALSE(window.empty());
+    const SkinLayout skin = SkinLayout::Load("launcherSkin.xml");
+    const SkinRect caption = skin.Caption();
+    ASSERT_GT(caption.height, 0);
+    const int bandX = caption.CentreX(), bandY = caption.CentreY();
+    const std::optional<WindowGeometry> start = session_->X().Geometry(window);
+    ASSERT_TRUE(start.has_value());
+
+    ASSERT_TRUE(session_->X().Drag(window, bandX, bandY, 40, 30));
+    const std::optional<WindowGeometry> dragged = session_->X().Geometry(window);
+    ASSERT_TRUE(dragged.has_value());
+    EXPECT_EQ(dragged->x, start->x + 40);
+    EXPECT_EQ(dragged->y, start->y + 30);
+
+    ASSERT_TRUE(session_->X().DoubleClick(window, bandX, bandY));
+    std::this_thread::sleep_for(300ms);
+    const std::optional<WindowGeometry> clicked = session_->X().Geometry(window);
+    ASSERT_TRUE(clicked.has_value());
+    EXPECT_EQ(clicked->x, dragged->x);
+    EXPECT_EQ(clicked->y, dragged->y);
+    EXPECT_EQ(clicked->width, skin.Width());
+    EXPECT_EQ(clicked->height, skin.Height());
+
+    const SkinRect minimise = *skin.Control("MinBtn");
+    ASSERT_TRUE(session_->X().Drag(window, minimise.CentreX(), minimise.CentreY(), 40, 30));
+    const std::optional<WindowGeometry> held = session_->X().Geometry(window);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->x, dragged->x);
+    EXPECT_EQ(held->y, dragged->y);
+    EXPECT_TRUE(session_->Running());
+}
+
 struct ScreenCase {
     int width;
     int height;

@@ -38,6 +38,9 @@ SkinLayout SkinLayout::LoadFrom(const std::filesystem::path& path)
     SkinLayout layout;
     if (std::sscanf(window.attribute("size").as_string(""), "%d,%d", &layout.width_, &layout.height_) != 2)
         throw std::runtime_error("skin without a window size: " + path.string());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::sscanf(window.attribute("caption").as_string("0,0,0,0"), "%d,%d,%d,%d", &left, &top, &right, &bottom);
+    layout.caption_ = SkinRect{left, top, layout.width_ - right - left, bottom - top};
     Collect(window, 0, 0, layout.controls_);
     return layout;
 }

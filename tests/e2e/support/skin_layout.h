@@ -27,6 +27,9 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The caption rectangle in window coordinates (the skin gives left and
+    // right as distances from the window's edges).
+    SkinRect Caption() const { return caption_; }
     // A named control's rectangle relative to the window; nested controls
     // are offset by their containers.
     std::optional<SkinRect> Control(const std::string& name) const;
@@ -34,6 +37,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
+    SkinRect caption_;
     std::map<std::string, SkinRect> controls_;
 };
 

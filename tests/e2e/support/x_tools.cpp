@@ -66,9 +66,29 @@ std::optional<WindowGeometry> XTools::Geometry(const std::string& windowId) cons
 
 bool XTools::Click(const std::string& windowId, int x, int y) const
 {
-    const CommandResult r = RunCommand({"xdotool", "mousemove", "--sync", "--window", windowId, std::to_string(x),
+    const CommandResult r = RunCommand({"xdotool", "mousemove", "--window", windowId, std::to_string(x),
                                         std::to_string(y), "click", "1"},
                                        DisplayEnvironment(display_), kCommandTimeout);
+    return r.exitCode == 0;
+}
+
+bool XTools::DoubleClick(const std::string& windowId, int x, int y) const
+{
+    const CommandResult r = RunCommand({"xdotool", "mousemove", "--window", windowId, std::to_string(x),
+                                        std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"},
+                                       DisplayEnvironment(display_), kCommandTimeout);
+    return r.exitCode == 0;
+}
+
+bool XTools::Drag(const std::string& windowId, int x, int y, int dx, int dy) const
+{
+    const std::string stepX = std::to_string(dx / 2), stepY = std::to_string(dy / 2);
+    const std::string restX = std::to_string(dx - dx / 2), restY = std::to_string(dy - dy / 2);
+    const CommandResult r = RunCommand(
+        {"xdotool", "mousemove", "--window", windowId, std::to_string(x), std::to_string(y), "mousedown", "1",
+         "sleep", "0.1", "mousemove_relative", "--", stepX, stepY, "sleep", "0.1", "mousemove_relative",
+         "--", restX, restY, "sleep", "0.1", "mouseup", "1"},
+        DisplayEnvironment(display_), kCommandTimeout);
     return r.exitCode == 0;
 }
 

@@ -30,6 +30,10 @@ public:
     // Moves the pointer to a point in the window's client coordinates and
     // clicks the left button there.
     bool Click(const std::string& windowId, int x, int y) const;
+    bool DoubleClick(const std::string& windowId, int x, int y) const;
+    // Presses the left button at a client point, moves the pointer by
+    // (dx, dy) in two steps and releases it.
+    bool Drag(const std::string& windowId, int x, int y, int dx, int dy) const;
     // PNG of the whole screen (windowId empty) or of one window.
     bool Screenshot(const std::filesystem::path& file, const std::string& windowId = {}) const;
 
