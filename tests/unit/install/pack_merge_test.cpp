@@ -22,7 +22,7 @@ struct MergeCase {
 
 class PackMerge : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     fs::path Pkg(const char* name) const { return dir.path() / "pkg" / name; }
     fs::path Inst(const char* name) const { return dir.path() / "game" / name; }
 };
@@ -158,7 +158,7 @@ TEST_F(PackMerge, PatchIndexFileMarksEntriesNotPresent)
 
 TEST(FileSize, SizeOrOneWithRecord)
 {
-    ScratchDir dir;
+    TempDir dir;
     WriteAll(dir.path() / "five", "12345");
     WriteAll(dir.path() / "empty", "");
     struct Case {
