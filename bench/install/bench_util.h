@@ -2,11 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// An open C stream, closed when it goes away.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+inline File OpenFile(const std::filesystem::path& path, const char* mode)
+{
+    return File(std::fopen(path.c_str(), mode), &std::fclose);
+}
 
 // Seconds taken by fn.
 template <typename Fn>

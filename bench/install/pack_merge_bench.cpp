@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     std::vector<std::uint32_t> slotSize;
     std::uint64_t dataSize = 0;
     {
-        std::FILE* index = std::fopen((dir / "game_login.dat.i").c_str(), "wb");
+        const bench::File indexFile = bench::OpenFile(dir / "game_login.dat.i", "wb");
+        std::FILE* index = indexFile.get();
         Header(index);
         while (dataSize < packBytes) {
             const std::uint32_t size = 2048 + rng() % 4097;
@@ -55,10 +56,8 @@ int main(int argc, char** argv)
             slotSize.push_back(size);
             dataSize += size;
         }
-        std::fclose(index);
-        std::FILE* data = std::fopen((dir / "game_login.dat").c_str(), "wb");
-        bench::FillRandom(data, dataSize, 1);
-        std::fclose(data);
+        const bench::File data = bench::OpenFile(dir / "game_login.dat", "wb");
+        bench::FillRandom(data.get(), dataSize, 1);
     }
     std::filesystem::create_directories(dir / "game");
     std::filesystem::rename(dir / "game_login.dat", dir / "game/login.dat");
@@ -71,7 +70,8 @@ int main(int argc, char** argv)
     std::uint64_t packageSize = 0;
     std::filesystem::create_directories(dir / "pkg");
     {
-        std::FILE* index = std::fopen((dir / "pkg/login.dat.i").c_str(), "wb");
+        const bench::File indexFile = bench::OpenFile(dir / "pkg/login.dat.i", "wb");
+        std::FILE* index = indexFile.get();
         Header(index);
         for (std::uint32_t i = 0; i < entries; ++i) {
             std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{i} * 2654435761u) % slots);
@@ -87,10 +87,8 @@ int main(int argc, char** argv)
             Put(index, slot, 4);
             packageSize += size;
         }
-        std::fclose(index);
-        std::FILE* data = std::fopen((dir / "pkg/login.dat").c_str(), "wb");
-        bench::FillRandom(data, packageSize, 2);
-        std::fclose(data);
+        const bench::File data = bench::OpenFile(dir / "pkg/login.dat", "wb");
+        bench::FillRandom(data.get(), packageSize, 2);
     }
 
     // Rounds of cp then merge, each side starting with nothing dirty in the

@@ -16,9 +16,7 @@ void MakePackage(const std::filesystem::path& pkg, std::uint32_t files, std::uin
 {
     for (std::uint32_t i = 0; i < files; ++i) {
         if (i % 100 == 0) std::filesystem::create_directories((pkg / FileName(i)).parent_path());
-        std::FILE* f = std::fopen((pkg / FileName(i)).c_str(), "wb");
-        bench::FillRandom(f, fileSize, i);
-        std::fclose(f);
+        bench::FillRandom(bench::OpenFile(pkg / FileName(i), "wb").get(), fileSize, i);
     }
 }
 
@@ -28,9 +26,7 @@ void MakeInstallation(const std::filesystem::path& game, std::uint32_t files)
     std::filesystem::remove_all(game);
     for (std::uint32_t i = 0; i < files; ++i) {
         if (i % 100 == 0) std::filesystem::create_directories((game / FileName(i)).parent_path());
-        std::FILE* f = std::fopen((game / FileName(i)).c_str(), "wb");
-        std::fputs("old", f);
-        std::fclose(f);
+        std::fputs("old", bench::OpenFile(game / FileName(i), "wb").get());
     }
 }
 
