@@ -31,7 +31,6 @@ public:
     virtual void DestroyNative(HWND hwnd) = 0;
     virtual void SetNativeRect(HWND hwnd, const RECT& rc) = 0;
     virtual void ShowNative(HWND hwnd, bool show, bool activate) = 0;
-    virtual void SetNativeTitle(HWND hwnd, const std::wstring& title) = 0;
     virtual void SetNativeShape(HWND hwnd, int width, int height, SIZE corner) = 0;
     virtual void SetNativeEnabled(HWND hwnd, bool enabled) = 0;
     virtual void SetNativeIconic(HWND hwnd, bool iconic) = 0;
@@ -45,9 +44,11 @@ public:
     // Any thread: run the core's pending work on the UI thread soon.
     virtual void Wake() = 0;
 
+    // True when MessageBox, CursorPos, WorkArea and CreateWebBrowser may be
+    // called from any thread; otherwise workers have them run on the UI thread.
+    virtual bool AnyThreadQueries() const { return false; }
     virtual int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) = 0;
     virtual POINT CursorPos() = 0;
-    virtual RECT ScreenRect() = 0;
     virtual RECT WorkArea() = 0;
 
     // A drop-down list of texts under rc (client coordinates of hwnd);

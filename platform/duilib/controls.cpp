@@ -127,7 +127,8 @@ bool CActiveXUI::GetControl(const IID& iid, LPVOID* ppRet)
         rc = m_state->rc;
     }
     if (!hwnd || !win::Find(hwnd)) return false;
-    IWebBrowser2* browser = win::CallOnUiThread<IWebBrowser2*>([hwnd, rc] { return TheBackend().CreateWebBrowser(hwnd, rc); });
+    std::function<IWebBrowser2*()> make = [hwnd, rc] { return TheBackend().CreateWebBrowser(hwnd, rc); };
+    IWebBrowser2* browser = TheBackend().AnyThreadQueries() ? make() : win::CallOnUiThread<IWebBrowser2*>(make);
     *ppRet = browser;
     return browser != nullptr;
 }

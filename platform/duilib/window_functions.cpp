@@ -18,6 +18,13 @@ auto WithRecord(HWND hWnd, F f) -> decltype(f(std::declval<WindowRecord&>()))
     return f(*rec);
 }
 
+// Backend queries: on the UI thread unless the backend answers any thread.
+template <typename R>
+R Query(std::function<R()> fn)
+{
+    return TheBackend().AnyThreadQueries() ? fn() : win::CallOnUiThread<R>(std::move(fn));
+}
+
 }  // namespace
 
 DWORD GetWindowStyle(HWND hWnd)
@@ -122,7 +129,7 @@ bool ScreenToClient(HWND hWnd, POINT* pt)
 bool GetCursorPos(POINT* pt)
 {
     if (!pt) return false;
-    *pt = win::CallOnUiThread<POINT>([] { return TheBackend().CursorPos(); });
+    *pt = Query<POINT>([] { return TheBackend().CursorPos(); });
     return true;
 }
 
@@ -133,11 +140,7 @@ CStdString GetWindowText(HWND hWnd)
 
 void SetWindowRoundRegion(HWND hWnd, int width, int height, SIZE corner)
 {
-    if (!WithRecord(hWnd, [corner](WindowRecord& r) {
-            r.shapeCorner = corner;
-            return true;
-        }))
-        return;
+    if (!IsWindow(hWnd)) return;
     win::OnUiThread([=] {
         if (win::Find(hWnd)) TheBackend().SetNativeShape(hWnd, width, height, corner);
     });
@@ -145,7 +148,7 @@ void SetWindowRoundRegion(HWND hWnd, int width, int height, SIZE corner)
 
 RECT GetWorkArea()
 {
-    return win::CallOnUiThread<RECT>([] { return TheBackend().WorkArea(); });
+    return Query<RECT>([] { return TheBackend().WorkArea(); });
 }
 
 void PostQuitMessage(int)
@@ -169,7 +172,7 @@ bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
 {
     const std::wstring t = text ? text : L"", c = caption ? caption : L"";
-    return win::CallOnUiThread<int>([=] { return TheBackend().MessageBox(owner, t, c, type); });
+    return Query<int>([=] { return TheBackend().MessageBox(owner, t, c, type); });
 }
 
 }  // namespace DuiLib

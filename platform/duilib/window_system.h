@@ -30,7 +30,6 @@ struct WindowRecord {
     bool destroying = false;
     bool destroyed = false;
     UINT modalResult = IDOK;
-    SIZE shapeCorner;
 };
 
 // Calls the protected window operations on behalf of the library.

@@ -62,12 +62,11 @@ public:
     }
     void SetNativeRect(HWND, const RECT&) override {}
     void ShowNative(HWND, bool, bool) override {}
-    void SetNativeTitle(HWND, const std::wstring&) override {}
     void SetNativeShape(HWND hwnd, int width, int height, SIZE corner) override
     {
         std::lock_guard lock(State().mutex);
         auto it = State().windows.find(hwnd);
-        if (it != State().windows.end()) it->second.shape = RECT{corner.cx, corner.cy, width, height};
+        if (it != State().windows.end()) it->second.shape = WindowShape{corner, width, height};
     }
     void SetNativeEnabled(HWND, bool) override {}
     void SetNativeIconic(HWND, bool) override {}
@@ -106,6 +105,8 @@ public:
         State().wake.notify_all();
     }
 
+    bool AnyThreadQueries() const override { return true; }
+
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) override
     {
         std::lock_guard lock(State().mutex);
@@ -117,11 +118,6 @@ public:
     {
         std::lock_guard lock(State().mutex);
         return State().cursor;
-    }
-    RECT ScreenRect() override
-    {
-        std::lock_guard lock(State().mutex);
-        return State().screen;
     }
     RECT WorkArea() override
     {

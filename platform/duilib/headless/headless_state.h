@@ -14,7 +14,7 @@ namespace DuiLib::Headless {
 struct HeadlessWindow {
     int paintCount = 0;
     PaintList lastPaint;
-    RECT shape;  // corner cx, cy, width, height of the last round region
+    WindowShape shape;
     std::vector<BrowserRecord> browsers;
 };
 
@@ -26,7 +26,6 @@ struct HeadlessState {
     std::vector<MessageBoxRecord> messageBoxes;
     int messageBoxAnswer = IDOK;
     POINT cursor;
-    RECT screen{0, 0, 1024, 768};
     RECT work{0, 0, 1024, 768};
     int nextListChoice = -1;
     bool browserAvailable = true;

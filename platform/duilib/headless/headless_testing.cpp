@@ -53,9 +53,27 @@ CControlUI* FindControl(HWND hwnd, const std::wstring& name)
     return m ? m->FindControl(name.c_str()) : nullptr;
 }
 
+namespace {
+
+// The cursor follows the simulated mouse, as handlers of WM_MOUSEACTIVATE
+// ask for it.
+void MoveCursorTo(HWND hwnd, POINT client)
+{
+    POINT screen = client;
+    RECT rc;
+    if (GetWindowRect(hwnd, &rc)) {
+        screen.x += rc.left;
+        screen.y += rc.top;
+    }
+    SetCursorPos(screen);
+}
+
+}  // namespace
+
 bool ClickAt(HWND hwnd, POINT client)
 {
     if (!win::AcceptsInput(hwnd)) return false;
+    MoveCursorTo(hwnd, client);
     if (win::MouseInput(hwnd, WM_LBUTTONDOWN, client) == HTCAPTION) return false;
     win::MouseInput(hwnd, WM_LBUTTONUP, client);
     return true;
@@ -77,6 +95,7 @@ bool ClickControl(HWND hwnd, const std::wstring& name)
 
 bool DragWindow(HWND hwnd, POINT client, int dx, int dy)
 {
+    MoveCursorTo(hwnd, client);
     if (win::MouseInput(hwnd, WM_LBUTTONDOWN, client) != HTCAPTION) {
         win::MouseInput(hwnd, WM_LBUTTONUP, client);
         return false;
@@ -145,11 +164,17 @@ void SetMessageBoxAnswer(int answer)
     State().messageBoxAnswer = answer;
 }
 
-void SetDisplay(RECT screen, RECT workArea)
+void SetWorkArea(RECT workArea)
 {
     std::lock_guard lock(State().mutex);
-    State().screen = screen;
     State().work = workArea;
+}
+
+WindowShape ShapeOf(HWND hwnd)
+{
+    std::lock_guard lock(State().mutex);
+    auto it = State().windows.find(hwnd);
+    return it == State().windows.end() ? WindowShape{} : it->second.shape;
 }
 
 void SetCursorPos(POINT screen)

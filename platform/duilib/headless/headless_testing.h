@@ -64,8 +64,18 @@ void ClearMessageBoxes();
 // The answer of every later message box (IDOK unless set).
 void SetMessageBoxAnswer(int answer);
 
-void SetDisplay(RECT screen, RECT workArea);
+// The work area of the primary monitor (1024 x 768 at first).
+void SetWorkArea(RECT workArea);
 void SetCursorPos(POINT screen);
+
+// The last round region set on the window: corner size and the region's
+// width and height; all 0 when none was set.
+struct WindowShape {
+    SIZE corner;
+    int width = 0;
+    int height = 0;
+};
+WindowShape ShapeOf(HWND hwnd);
 
 int PaintCount(HWND hwnd);
 PaintList LastPaint(HWND hwnd);

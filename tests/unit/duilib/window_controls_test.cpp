@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace duitest {
 namespace {
 
@@ -130,6 +132,10 @@ TEST_F(WindowTest, ClickSendsEventsThenClick)
     EXPECT_EQ(gEvents, (std::vector<int>{UIEVENT_BUTTONDOWN, UIEVENT_BUTTONUP}));
     ASSERT_EQ(wnd->Count(L"click"), 1);
     EXPECT_EQ(wnd->notices.back().sender, ok);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 10 + 340) << "the cursor is where the click was";
+    EXPECT_EQ(cursor.y, 20 + 20);
 
     wnd->notices.clear();
     ok->SetEnabled(false);
@@ -272,8 +278,9 @@ TEST_F(WindowTest, MessageBoxesAreRecorded)
     Headless::SetMessageBoxAnswer(IDNO);
     EXPECT_EQ(MessageBox(nullptr, L"q", L"c", MB_YESNO), IDNO);
     Headless::SetMessageBoxAnswer(IDOK);
+    std::thread([] { MessageBox(nullptr, L"from a worker", L"错误", MB_OK); }).join();
     auto boxes = Headless::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].owner, hwnd);
     EXPECT_EQ(boxes[0].caption, L"提示");
     EXPECT_EQ(boxes[1].type, MB_YESNO);

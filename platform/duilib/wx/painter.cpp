@@ -1,0 +1,138 @@
+#include "painter.h"
+
+#include "platform/duilib/resource_reader.h"
+
+#include <wx/dcgraph.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+
+namespace DuiLib::wxui {
+namespace {
+
+constexpr const char* kDefaultFace = "WenQuanYi Zen Hei";
+
+wxColour Colour(DWORD argb)
+{
+    return wxColour((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF);
+}
+
+wxRect ToRect(const RECT& rc)
+{
+    return wxRect(rc.left, rc.top, std::max(0L, rc.right - rc.left), std::max(0L, rc.bottom - rc.top));
+}
+
+wxFont FontFor(const PaintList& list, int id)
+{
+    const FontSpec* spec = nullptr;
+    for (const FontSpec& f : list.fonts)
+        if (f.id == id) spec = &f;
+    if (!spec && !list.fonts.empty()) spec = &list.fonts.front();
+    const FontSpec fallback;
+    if (!spec) spec = &fallback;
+    wxFontInfo info(wxSize(0, spec->size));
+    info.FaceName(spec->face.empty() ? wxString(kDefaultFace) : wxString(spec->face));
+    if (spec->bold) info.Bold();
+    return wxFont(info);
+}
+
+void DrawImage(wxDC& dc, ImageCache& images, const std::wstring& name, const wxRect& rc)
+{
+    if (name.empty() || rc.IsEmpty()) return;
+    const wxBitmap bmp = images.Get(name, rc.width, rc.height);
+    if (bmp.IsOk()) dc.DrawBitmap(bmp, rc.GetPosition(), true);
+}
+
+void FillRect(wxDC& dc, DWORD color, const wxRect& rc, SIZE round)
+{
+    if (!color) return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(Colour(color)));
+    if (round.cx > 0)
+        dc.DrawRoundedRectangle(rc, round.cx / 2.0);
+    else
+        dc.DrawRectangle(rc);
+}
+
+void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache& images)
+{
+    wxDCClipper clip(dc, ToRect(item.clip));
+    const wxRect rc = ToRect(item.rc);
+    FillRect(dc, item.bkColor, rc, item.borderRound);
+    DrawImage(dc, images, item.bkImage, rc);
+    DrawImage(dc, images, item.stateImage, rc);
+    if (item.progress && item.progressMax > item.progressMin) {
+        const int value = std::clamp(item.progressValue, item.progressMin, item.progressMax);
+        const int filled = static_cast<int>(static_cast<long long>(rc.width) * (value - item.progressMin) /
+                                            (item.progressMax - item.progressMin));
+        if (filled > 0) {
+            // The fore image keeps its full size; only its filled part shows.
+            wxDCClipper part(dc, wxRect(rc.x, rc.y, filled, rc.height).Intersect(ToRect(item.clip)));
+            FillRect(dc, item.foreColor, rc, SIZE{});
+            DrawImage(dc, images, item.foreImage, rc);
+        }
+    }
+    if (item.borderSize > 0 && item.borderColor) {
+        dc.SetPen(wxPen(Colour(item.borderColor), item.borderSize));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        if (item.borderRound.cx > 0)
+            dc.DrawRoundedRectangle(rc, item.borderRound.cx / 2.0);
+        else
+            dc.DrawRectangle(rc);
+    }
+    if (!item.text.empty()) {
+        const wxRect textRect(rc.x + item.textPadding.left, rc.y + item.textPadding.top,
+                              rc.width - item.textPadding.left - item.textPadding.right,
+                              rc.height - item.textPadding.top - item.textPadding.bottom);
+        dc.SetFont(FontFor(list, item.fontId));
+        dc.SetTextForeground(Colour(item.textColor ? item.textColor : 0xFF000000));
+        const int align = item.align == kAlignCenter  ? wxALIGN_CENTER_HORIZONTAL
+                          : item.align == kAlignRight ? wxALIGN_RIGHT
+                                                      : wxALIGN_LEFT;
+        dc.DrawLabel(wxString(item.text), textRect, align | wxALIGN_CENTER_VERTICAL);
+    }
+}
+
+}  // namespace
+
+const wxImage& ImageCache::Original(const std::wstring& name)
+{
+    auto it = m_originals.find(name);
+    if (it != m_originals.end()) return it->second;
+    wxImage image;
+    std::string bytes;
+    if (ReadResource(name, bytes) && !bytes.empty()) {
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        image.LoadFile(in, wxBITMAP_TYPE_ANY);
+    }
+    return m_originals.emplace(name, image).first->second;
+}
+
+wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
+{
+    const auto key = std::make_tuple(name, width, height);
+    auto it = m_scaled.find(key);
+    if (it != m_scaled.end()) return it->second;
+    const wxImage& original = Original(name);
+    wxBitmap bmp;
+    if (original.IsOk() && width > 0 && height > 0) {
+        bmp = (original.GetWidth() == width && original.GetHeight() == height)
+                  ? wxBitmap(original)
+                  : wxBitmap(original.Scale(width, height, wxIMAGE_QUALITY_HIGH));
+    }
+    return m_scaled.emplace(key, bmp).first->second;
+}
+
+void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images)
+{
+    target.SetBackground(*wxBLACK_BRUSH);
+    target.Clear();
+    // Colours carry alpha; the graphics context draws it.
+    wxGCDC dc(target);
+    const wxRect all(wxPoint(0, 0), client);
+    FillRect(dc, list.bkColor, all, SIZE{});
+    DrawImage(dc, images, list.bkImage, all);
+    for (const PaintItem& item : list.items) DrawItem(dc, list, item, images);
+}
+
+}  // namespace DuiLib::wxui

@@ -1,0 +1,237 @@
+// The wx backend on a real X server (Xvfb started by the test), driven with
+// xdotool as a player would: windows found by title, clicks, caption drags,
+// painting checked on a screenshot.
+#include "tests/unit/duilib/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace duitest {
+namespace {
+
+std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 256> buf;
+        while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+class XServer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // Xvfb picks a free display itself and reports its number, so that
+        // test processes running side by side never share a server.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        const int spawned = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_EQ(spawned, 0) << "Xvfb cannot be started";
+        ASSERT_FALSE(number.empty()) << "no X server";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        ASSERT_TRUE(wxInitialize());
+    }
+    void TearDown() override
+    {
+        wxUninitialize();
+        if (m_pid) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+const auto* gServer = ::testing::AddGlobalTestEnvironment(new XServer);
+
+const char* kSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="300,200" caption="0,0,0,40" roundcorner="20,20" bkcolor="#FF2040C0">
+  <Font id="0" size="14" default="true"/>
+  <Button name="OkBtn" pos="200,5,90,30" text="确定" bkcolor="#FFC02020"/>
+  <Control name="Area" pos="10,60,100,100" bkcolor="#FF20C020"/>
+  <ActiveX name="IE" pos="150,60,140,130"/>
+</Window>)";
+
+class ClickCounter : public INotifyUI {
+public:
+    void Notify(TNotifyUI& msg) override
+    {
+        if (msg.sType == L"click" && msg.pSender->GetName() == L"OkBtn") ++clicks;
+    }
+    int clicks = 0;
+};
+
+// Runs the loop while a player thread acts; the player posts quit when done.
+template <typename F>
+void WithPlayer(F player)
+{
+    std::thread t([&] {
+        player();
+        PostQuitMessage(0);
+    });
+    CPaintManagerUI::MessageLoop();
+    t.join();
+}
+
+std::string Pixel(const std::string& shot, int x, int y)
+{
+    return Shell("convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
+               "}]' info:");
+}
+
+class WxBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        skins.Add("w.xml", kSkin);
+        wnd = std::make_unique<TestWindow>(L"w.xml");
+        hwnd = wnd->Create(nullptr, L"测试窗口 DuiWin", WS_VISIBLE, 0, 100, 100, 0, 0);
+        ASSERT_NE(hwnd, nullptr);
+        wnd->paintManager.AddNotifier(&clicks);
+    }
+    void TearDown() override { wnd.reset(); }
+
+    PlainSkins skins;
+    std::unique_ptr<TestWindow> wnd;
+    HWND hwnd = nullptr;
+    ClickCounter clicks;
+};
+
+TEST_F(WxBackend, PlayerFindsWindowByTitleAndClicks)
+{
+    std::string found, byAscii;
+    WithPlayer([&] {
+        found = Shell("xdotool search --sync --name '测试窗口' 2>/dev/null | head -1");
+        byAscii = Shell("xdotool search --name 'DuiWin' 2>/dev/null | head -1");
+        Shell("xdotool mousemove 345 120 click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    });
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(found, byAscii);
+    EXPECT_EQ(clicks.clicks, 1);
+    EXPECT_EQ(wnd->Count(L"windowinit"), 1);
+}
+
+TEST_F(WxBackend, PaintsSkinWithRoundCorners)
+{
+    SetWindowRoundRegion(hwnd, 301, 201, wnd->paintManager.GetRoundCorner());
+    const std::string shot = (skins.dir.path() / "shot.png").string();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        Shell("import -window root '" + shot + "'");
+    });
+    EXPECT_EQ(Pixel(shot, 100 + 150, 100 + 45), "srgb(32,64,192)") << "window background";
+    EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,192,32)") << "control colour";
+    EXPECT_EQ(Pixel(shot, 100 + 205, 100 + 8), "srgb(192,32,32)") << "button colour";
+    EXPECT_EQ(Pixel(shot, 101, 101), "srgb(0,0,0)") << "the rounded corner is cut away";
+}
+
+TEST_F(WxBackend, CaptionDragMovesWindow)
+{
+    wnd->messages.clear();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        Shell("xdotool mousemove 150 110 mousedown 1 sleep 0.1 mousemove 170 140 sleep 0.1 mousemove 190 170 sleep 0.1 "
+            "mouseup 1 sleep 0.3");
+    });
+    RECT rc;
+    ASSERT_TRUE(GetWindowRect(hwnd, &rc));
+    EXPECT_EQ(rc.left, 140);
+    EXPECT_EQ(rc.top, 160);
+    EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_MOVE), wnd->messages.end());
+    EXPECT_EQ(Shell("xdotool search --name 'DuiWin' getwindowgeometry 2>/dev/null | grep Position | cut -d' ' -f4"),
+              "140,160");
+}
+
+TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
+{
+    TestWindow dialog(L"w.xml", L"DialogFrame");
+    dialog.Create(hwnd, L"对话框 DuiDialog", WS_POPUP, 0, 0, 0, 0, 0);
+    dialog.CenterWindow();
+    struct CloseOnClick : INotifyUI {
+        CWindowWnd* dialog;
+        void Notify(TNotifyUI& msg) override
+        {
+            if (msg.sType == L"click") dialog->Close(IDCANCEL);
+        }
+    } closer;
+    closer.dialog = &dialog;
+    dialog.paintManager.AddNotifier(&closer);
+    RECT rc;
+    GetWindowRect(dialog.GetHWND(), &rc);
+    bool ownerDisabled = false;
+    std::thread player([&] {
+        Shell("xdotool search --sync --name 'DuiDialog' >/dev/null 2>&1");
+        ownerDisabled = (GetWindowStyle(hwnd) & WS_DISABLED) != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool mousemove " + std::to_string(rc.left + 245) + " " + std::to_string(rc.top + 20) + " click 1");
+    });
+    const UINT result = dialog.ShowModal();
+    player.join();
+    EXPECT_EQ(result, static_cast<UINT>(IDCANCEL));
+    EXPECT_FALSE(IsWindow(dialog.GetHWND()));
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(GetWindowStyle(hwnd) & WS_DISABLED, 0u) << "enabled again after the modal loop";
+}
+
+TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
+{
+    skins.dir.Write("page.html", "<html><body style='background:#00ff00'>ok</body></html>");
+    auto* ie = static_cast<CActiveXUI*>(wnd->paintManager.FindControl(L"IE"));
+    ASSERT_NE(ie, nullptr);
+    IWebBrowser2* browser = nullptr;
+    if (!ie->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&browser))) {
+        EXPECT_EQ(browser, nullptr);
+        GTEST_SKIP() << "no web engine here";
+    }
+    ASSERT_NE(browser, nullptr);
+    browser->put_Silent(true);
+    const std::wstring url = L"file://" + (skins.dir.path() / "page.html").wstring();
+    EXPECT_TRUE(browser->Navigate(url.c_str()));
+    browser->Release();
+    const std::string shot = (skins.dir.path() / "web.png").string();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        std::string pixel;
+        for (int i = 0; i < 40 && pixel != "srgb(0,255,0)"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            Shell("import -window root '" + shot + "'");
+            pixel = Pixel(shot, 100 + 200, 100 + 120);
+        }
+    });
+    EXPECT_EQ(Pixel(shot, 100 + 200, 100 + 120), "srgb(0,255,0)") << "the page shows in the control's place";
+    IID other = IID_IWebBrowser2;
+    other.Data1 ^= 1;
+    void* none = &other;
+    EXPECT_FALSE(ie->GetControl(other, &none));
+    EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace
+}  // namespace duitest
