@@ -154,8 +154,10 @@ TEST_F(WindowTest, OptionsToggleAndGroupsExclude)
     Headless::ClickControl(hwnd, L"B");
     EXPECT_TRUE(selected(L"B")) << "a grouped option stays selected";
     Headless::ClickControl(hwnd, L"Toggle");
+    EXPECT_FALSE(wnd->notices.back().senderSelected) << "click handlers see the state before the click";
     EXPECT_TRUE(selected(L"Toggle"));
     Headless::ClickControl(hwnd, L"Toggle");
+    EXPECT_TRUE(wnd->notices.back().senderSelected);
     EXPECT_FALSE(selected(L"Toggle"));
     EXPECT_EQ(wnd->Count(L"click"), 4);
     static_cast<COptionUI*>(wnd->paintManager.FindControl(L"A"))->Selected(true);
