@@ -154,6 +154,20 @@ TEST_F(WxBackend, PaintsSkinWithRoundCorners)
     EXPECT_EQ(Pixel(shot, 101, 101), "srgb(0,0,0)") << "the rounded corner is cut away";
 }
 
+TEST_F(WxBackend, WorkerChangesAreRepainted)
+{
+    CControlUI* area = wnd->paintManager.FindControl(L"Area");
+    const std::string shot = (skins.dir.path() / "hidden.png").string();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread([area] { area->SetVisible(false); }).join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Shell("import -window root '" + shot + "'");
+    });
+    EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,64,192)") << "the hidden control is painted over";
+}
+
 TEST_F(WxBackend, CaptionDragMovesWindow)
 {
     wnd->messages.clear();
