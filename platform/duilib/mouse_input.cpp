@@ -117,6 +117,19 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (now) RaiseEvent(now, UIEVENT_MOUSEMOVE, pt, wParam, lParam);
         return false;
     }
+    case WM_MOUSEWHEEL: {
+        POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(GetPaintWindow(), &client);
+        for (CControlUI* c = FindControl(client); c; c = c->GetParent()) {
+            auto* list = dynamic_cast<CListUI*>(c);
+            if (!list || dynamic_cast<CComboUI*>(c)) continue;
+            const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+            UiGuard lock(UiMutex());
+            list->ScrollBy(rows * ControlAccess::Of(list).itemHeight);
+            break;
+        }
+        return false;
+    }
     case WM_MOUSELEAVE: {
         CControlUI* before;
         {

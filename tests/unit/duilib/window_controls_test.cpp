@@ -192,6 +192,28 @@ TEST_F(WindowTest, ListItemClickSendsEventThenItemClick)
     EXPECT_EQ(wnd->Count(L"itemclick"), 1) << "no item left to click";
 }
 
+TEST_F(WindowTest, WheelScrollsListRowsWithinBounds)
+{
+    auto* list = static_cast<CListUI*>(wnd->paintManager.FindControl(L"domainlist"));
+    for (int i = 0; i < 10; ++i) {
+        auto* item = new CListLabelElementUI;
+        ASSERT_TRUE(list->Add(item));
+        item->SetText(std::to_wstring(i));
+    }
+    const POINT firstRow{230, 100 + 15};  // 3 rows of 30 show in 90 pixels
+    struct Case {
+        int notches;
+        const wchar_t* firstVisible;
+    } cases[] = {{2, L"2"}, {-1, L"1"}, {20, L"7"}, {-20, L"0"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Headless::Wheel(hwnd, firstRow, c.notches));
+        ASSERT_TRUE(Headless::ClickAt(hwnd, firstRow));
+        EXPECT_EQ(wnd->notices.back().sender->GetText(), c.firstVisible) << c.notches;
+    }
+    EXPECT_EQ(wnd->paintManager.FindControl(POINT{230, 100 + 95}), wnd->paintManager.GetRoot())
+        << "rows scrolled out of the list cannot be hit";
+}
+
 TEST_F(WindowTest, ComboPickSendsItemSelect)
 {
     auto* combo = static_cast<CComboUI*>(wnd->paintManager.FindControl(L"ResolutionCombo"));
