@@ -243,6 +243,33 @@ TEST_F(WindowTest, CaptionDragsButButtonsInItClick)
     EXPECT_EQ(wnd->Count(L"click"), 1);
 }
 
+TEST_F(WindowTest, SystemCommandsMinimiseMaximiseRestore)
+{
+    Headless::SetWorkArea(RECT{0, 0, 1280, 690});
+    RECT original;
+    GetWindowRect(hwnd, &original);
+    wnd->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(GetWindowStyle(hwnd) & WS_MINIMIZE, WS_MINIMIZE);
+    wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_FALSE(IsIconic(hwnd));
+    wnd->messages.clear();
+    wnd->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_GETMINMAXINFO), wnd->messages.end());
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 1280);
+    EXPECT_EQ(rc.bottom - rc.top, 690);
+    EXPECT_EQ(wnd->paintManager.GetRoot()->GetPos().right, 1280) << "the skin follows the client size";
+    wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, original.left);
+    EXPECT_EQ(rc.right, original.right);
+    Headless::SetWorkArea(RECT{0, 0, 1024, 768});
+}
+
 TEST_F(WindowTest, CloseDestroysWithFinalMessage)
 {
     wnd->Close(IDOK);
