@@ -1,7 +1,7 @@
 // Times parsing a 10,000-server list into the model and reading every
 // configuration file of start-up, beside a plain pugixml parse of the same
 // list in the same run. Prints the ratios; the goal is at most 2.
-#include "launcher/config/cipher.h"
+#include "launcher/config/cipher/cipher.h"
 #include "launcher/config/config_ini.h"
 #include "launcher/config/display_settings.h"
 #include "launcher/config/settings_record.h"

@@ -1,6 +1,6 @@
 #include "config_ini.h"
 
-#include "cipher.h"
+#include "launcher/config/cipher/cipher.h"
 
 #include "platform/os/profile.h"
 #include "platform/os/program_dir.h"
@@ -32,6 +32,7 @@ ConfigIni::ConfigIni(const wxString& name, ConfigIniForm form)
                 readPath_ = tempPath_;
         }
     }
+    profile_.emplace(readPath_.ToStdWstring());
 }
 
 ConfigIni::~ConfigIni()
@@ -46,7 +47,6 @@ bool ConfigIni::Exists() const
 
 wxString ConfigIni::Read(const wxString& section, const wxString& key, const wxString& defaultValue) const
 {
-    return wxString(os::GetPrivateProfileString(section.ToStdWstring(), key.ToStdWstring(),
-                                                defaultValue.ToStdWstring(), kConfigValueChars,
-                                                readPath_.ToStdWstring()));
+    return wxString(profile_->GetString(section.ToStdWstring(), key.ToStdWstring(), defaultValue.ToStdWstring(),
+                                        kConfigValueChars));
 }

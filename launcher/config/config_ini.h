@@ -3,7 +3,11 @@
 // (its name with ".tmp" appended) that is read instead and deleted again.
 #pragma once
 
+#include "platform/os/profile.h"
+
 #include <wx/string.h>
+
+#include <optional>
 
 // "Do.ini" deletes a leftover temporary copy and tries to decipher even
 // when the file itself is missing.
@@ -28,6 +32,7 @@ public:
 private:
     wxString readPath_;
     wxString tempPath_;
+    std::optional<os::ProfileFile> profile_;  // the read path's content, read once
 };
 
 // The reading procedure for a configuration file of the program directory.

@@ -4,11 +4,16 @@
 
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 namespace {
+
+// Settings files hold a few lines. Anything far larger is not one of them,
+// and parsing it would take the launcher's memory and time at every start.
+constexpr wxFileOffset kMaxSettingsFileBytes = 1 << 20;
 
 const wxMBConv& SettingsConv()
 {
@@ -25,6 +30,11 @@ std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString& path)
     if (wxFileName::Exists(path) && !wxFileName::FileExists(path)) return nullptr;
     wxFileInputStream in(path);
     if (!in.IsOk()) return nullptr;
+    if (in.GetLength() > kMaxSettingsFileBytes) {
+        wxLogWarning(wxS("%s is larger than %lld bytes; not read as a settings file"), path,
+                     static_cast<long long>(kMaxSettingsFileBytes));
+        return nullptr;
+    }
     auto config = std::make_unique<wxFileConfig>(in, SettingsConv());
     if (in.GetLastError() != wxSTREAM_NO_ERROR && in.GetLastError() != wxSTREAM_EOF) return nullptr;
     return config;

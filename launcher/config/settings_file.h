@@ -8,7 +8,8 @@
 #include <memory>
 
 // The content of path; null when it cannot be opened for reading (the
-// library logs why, except for a path that is not a regular file).
+// library logs why, except for a path that is not a regular file) or is
+// larger than any settings file (1 MiB; a warning says so).
 std::unique_ptr<wxFileConfig> LoadSettingsFile(const wxString& path);
 
 // Writes config as the whole new content of path, replacing the file in one

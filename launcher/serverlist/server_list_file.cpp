@@ -1,6 +1,6 @@
 #include "server_list_file.h"
 
-#include "launcher/config/cipher.h"
+#include "launcher/config/cipher/cipher.h"
 #include "platform/duilib/UIMarkup.h"
 #include "platform/os/program_dir.h"
 

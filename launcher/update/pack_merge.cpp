@@ -1,6 +1,7 @@
 #include "launcher/update/pack_merge.h"
 
 #include "launcher/runlog.h"
+#include "launcher/update/entry_copier.h"
 #include "launcher/update/file_copy.h"
 #include "launcher/update/pack_index.h"
 #include "platform/os/file_range.h"
@@ -106,6 +107,23 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
     return true;
 }
 
+// Entries whose places in the installed file do not overlap can be written
+// in any order with the same result. Then the appended ones go first, in
+// patch order (their bytes follow each other), and the ones rewritten in
+// place follow in file order, which the page cache and the file system
+// handle several times faster than scattered writes.
+void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
+{
+    std::vector<CopyStep> byPlace = steps;
+    std::sort(byPlace.begin(), byPlace.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+    for (std::size_t i = 1; i < byPlace.size(); ++i) {
+        if (byPlace[i - 1].to + byPlace[i - 1].size > byPlace[i].to) return;
+    }
+    const auto inPlace = std::stable_partition(steps.begin(), steps.end(),
+                                               [&](const CopyStep& step) { return step.to >= appendStart; });
+    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+}
+
 bool ApplyPatch(const wxString& packageDataPath, const wxString& installedDataPath, const PatchIndex& patch,
                 PackIndex& installed, const wxString& installedIndexPath, const wxString& packageIndexPath,
                 InstallLog* log)
@@ -129,9 +147,12 @@ bool ApplyPatch(const wxString& packageDataPath, const wxString& installedDataPa
         }
         return false;
     }
+    OrderForWriting(steps, static_cast<std::uint64_t>(dataEnd));
+    EntryCopier copier(packageData.fd(), static_cast<std::uint64_t>(packageSize), installedData.fd());
     for (const CopyStep& step : steps) {
-        if (!os::CopyFileRange(packageData.fd(), step.from, installedData.fd(), step.to, step.size)) return false;
+        if (!copier.Copy(step.from, step.to, step.size)) return false;
     }
+    if (!copier.Finish()) return false;
     // Data first: an interruption leaves the index on the old entries.
     return WriteIndexEdits(installed, edits);
 }

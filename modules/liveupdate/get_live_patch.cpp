@@ -6,5 +6,9 @@
 
 extern "C" __attribute__((visibility("default"))) LivePatch* GetLivePatch()
 {
-    return new (std::nothrow) liveupdate::LivePatchImpl(liveupdate::ModuleDirectory());
+    // Without its own directory the module knows neither its key nor the
+    // installation: no object, so the launcher runs without updates.
+    std::string dir = liveupdate::ModuleDirectory();
+    if (dir.empty()) return nullptr;
+    return new (std::nothrow) liveupdate::LivePatchImpl(std::move(dir));
 }

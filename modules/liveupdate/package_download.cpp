@@ -2,7 +2,7 @@
 
 #include "curl_handle.h"
 #include "http_fetch.h"
-#include "sha256.h"
+#include "hash_pipeline.h"
 #include "unique_fd.h"
 
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace liveupdate {
 namespace {
 
@@ -20,7 +22,7 @@ namespace {
 class Transfer {
 public:
     Transfer(const DownloadTarget& target, const DownloadProgress& progress, CURL* handle, int fd,
-             std::uint64_t offset, Sha256& hash)
+             std::uint64_t offset, HashPipeline& hash)
         : target_(target), progress_(progress), handle_(handle), fd_(fd), requestedOffset_(offset), written_(offset),
           hash_(hash)
     {
@@ -130,7 +132,7 @@ private:
     int fd_;
     std::uint64_t requestedOffset_;
     std::uint64_t written_;
-    Sha256& hash_;
+    HashPipeline& hash_;
     long long contentRangeStart_ = -1;
     bool started_ = false;
     bool reachedSize_ = false;
@@ -138,6 +140,25 @@ private:
     bool aborted_ = false;
     std::string failure_;
 };
+
+// Hashes the part of the package an earlier attempt left; offset receives
+// its length. False when it cannot be used.
+bool HashExistingFile(const DownloadTarget& target, HashPipeline& hash, std::uint64_t& offset)
+{
+    UniqueFd fd(::open(target.path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > target.size) return false;
+    std::vector<char> buffer(1 << 20);
+    offset = 0;
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!hash.Update(buffer.data(), static_cast<size_t>(n))) return false;
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return offset == static_cast<std::uint64_t>(st.st_size);
+}
 
 DownloadResult Discard(const DownloadTarget& target, std::string error)
 {
@@ -155,7 +176,7 @@ DownloadResult Fail(std::string error)
     return r;
 }
 
-DownloadResult CheckHash(const DownloadTarget& target, Sha256& hash, std::uint64_t size)
+DownloadResult CheckHash(const DownloadTarget& target, HashPipeline& hash, std::uint64_t size)
 {
     std::string hex;
     if (size != target.size) return Discard(target, "size " + std::to_string(size) + " instead of " +
@@ -172,16 +193,11 @@ DownloadResult CheckHash(const DownloadTarget& target, Sha256& hash, std::uint64
 DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
                                const DownloadProgress& progress)
 {
-    Sha256 hash;
+    HashPipeline hash;
     std::uint64_t offset = 0;
-    if (resume) {
-        struct stat st {};
-        unsigned long long hashed = 0;
-        if (::stat(target.path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= target.size &&
-            Sha256File(target.path, hash, hashed) && hashed == static_cast<std::uint64_t>(st.st_size))
-            offset = hashed;
-        else
-            hash.Reset();
+    if (resume && !HashExistingFile(target, hash, offset)) {
+        offset = 0;
+        hash.Reset();
     }
     UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC), 0644));
     if (!fd) return Fail("cannot open " + target.path + ": " + std::strerror(errno));

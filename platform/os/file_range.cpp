@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <climits>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 namespace {
@@ -29,6 +34,21 @@ bool CopyThroughBuffer(int fromFd, off_t from, int toFd, off_t to, std::uint64_t
 
 }  // namespace
 
+std::int64_t ReadAt(int fd, std::uint64_t offset, void* data, std::uint64_t size)
+{
+    char* p = static_cast<char*>(data);
+    std::uint64_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, p + done, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30)),
+                                static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
 bool WriteAt(int fd, std::uint64_t offset, const void* data, std::uint64_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -41,6 +61,60 @@ bool WriteAt(int fd, std::uint64_t offset, const void* data, std::uint64_t size)
         offset += static_cast<std::uint64_t>(n);
         size -= static_cast<std::uint64_t>(n);
     }
+    return true;
+}
+
+bool WriteSpansAt(int fd, std::uint64_t offset, const ByteSpan* spans, std::size_t count)
+{
+    std::vector<iovec> pending;
+    pending.reserve(std::min<std::size_t>(count, IOV_MAX));
+    std::size_t next = 0;
+    while (next < count || !pending.empty()) {
+        while (next < count && pending.size() < IOV_MAX) {
+            if (spans[next].size > 0) pending.push_back(iovec{const_cast<void*>(spans[next].data), spans[next].size});
+            ++next;
+        }
+        if (pending.empty()) break;
+        const ssize_t n = pwritev(fd, pending.data(), static_cast<int>(pending.size()), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        offset += static_cast<std::uint64_t>(n);
+        // Drop what was written, keeping a partly written span's rest.
+        std::size_t done = static_cast<std::size_t>(n);
+        std::size_t i = 0;
+        while (i < pending.size() && done >= pending[i].iov_len) done -= pending[i++].iov_len;
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!pending.empty() && done > 0) {
+            pending[0].iov_base = static_cast<char*>(pending[0].iov_base) + done;
+            pending[0].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+FileView::~FileView() { Reset(); }
+
+void FileView::Reset()
+{
+    if (mapping_) munmap(mapping_, mappingLength_);
+    mapping_ = nullptr;
+    mappingLength_ = 0;
+    data_ = nullptr;
+}
+
+bool FileView::Map(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    Reset();
+    struct stat st {};
+    if (length == 0 || fstat(fd, &st) != 0 || offset + length > static_cast<std::uint64_t>(st.st_size)) return false;
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    const std::size_t mapped = static_cast<std::size_t>(offset - start + length);
+    void* p = mmap(nullptr, mapped, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(start));
+    if (p == MAP_FAILED) return false;
+    mapping_ = p;
+    mappingLength_ = mapped;
+    data_ = static_cast<const char*>(p) + (offset - start);
     return true;
 }
 

@@ -242,15 +242,15 @@ std::mutex& WriteMutex()
 
 }  // namespace
 
-std::wstring GetPrivateProfileString(const std::wstring& section, const std::wstring& key,
-                                     const std::wstring& defaultValue, std::size_t bufferChars,
-                                     const std::wstring& path)
+ProfileFile::ProfileFile(const std::wstring& path) : readable_(ReadWholeFile(path, bytes_)) {}
+
+std::wstring ProfileFile::GetString(const std::wstring& section, const std::wstring& key,
+                                    const std::wstring& defaultValue, std::size_t bufferChars) const
 {
-    std::string bytes;
-    if (ReadWholeFile(path, bytes)) {
-        const Location loc = Locate(bytes, section, key);
+    if (readable_) {
+        const Location loc = Locate(bytes_, section, key);
         if (loc.keyFound) {
-            const std::wstring text = Decode(std::string_view(bytes).substr(loc.keyBegin, loc.keyEnd - loc.keyBegin));
+            const std::wstring text = Decode(std::string_view(bytes_).substr(loc.keyBegin, loc.keyEnd - loc.keyBegin));
             std::wstring_view name, value;
             SplitEntry(text, name, value);
             return FitBuffer(Unquote(value), bufferChars);
@@ -261,13 +261,12 @@ std::wstring GetPrivateProfileString(const std::wstring& section, const std::wst
     return FitBuffer(def, bufferChars);
 }
 
-std::vector<std::wstring> GetPrivateProfileSectionNames(std::size_t bufferChars, const std::wstring& path)
+std::vector<std::wstring> ProfileFile::SectionNames(std::size_t bufferChars) const
 {
     std::vector<std::wstring> names;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes) || bufferChars < 2) return names;
+    if (!readable_ || bufferChars < 2) return names;
     std::size_t room = bufferChars - 1;  // the list's closing NUL
-    LineReader reader(bytes);
+    LineReader reader(bytes_);
     Line line;
     while (room > 1 && reader.Next(line)) {
         if (!IsHeader(line.text)) continue;
@@ -276,6 +275,18 @@ std::vector<std::wstring> GetPrivateProfileSectionNames(std::size_t bufferChars,
         names.push_back(std::move(name));
     }
     return names;
+}
+
+std::wstring GetPrivateProfileString(const std::wstring& section, const std::wstring& key,
+                                     const std::wstring& defaultValue, std::size_t bufferChars,
+                                     const std::wstring& path)
+{
+    return ProfileFile(path).GetString(section, key, defaultValue, bufferChars);
+}
+
+std::vector<std::wstring> GetPrivateProfileSectionNames(std::size_t bufferChars, const std::wstring& path)
+{
+    return ProfileFile(path).SectionNames(bufferChars);
 }
 
 bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,

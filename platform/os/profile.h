@@ -28,6 +28,21 @@ std::vector<std::wstring> GetPrivateProfileSectionNames(std::size_t bufferChars,
 // where missing; every other line stays as it was. The file is replaced by
 // renaming a completed sibling file over it, so a failed write leaves the
 // old content. Characters with no representation in the locale become '?'.
+// A profile file read once, for several lookups with the semantics above (as
+// the system keeps the last profile file it read). A missing or unreadable
+// file answers every lookup with its default.
+class ProfileFile {
+public:
+    explicit ProfileFile(const std::wstring& path);
+    std::wstring GetString(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue,
+                           std::size_t bufferChars) const;
+    std::vector<std::wstring> SectionNames(std::size_t bufferChars) const;
+
+private:
+    std::string bytes_;
+    bool readable_;
+};
+
 bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                                const std::wstring& path);
 

@@ -52,12 +52,13 @@ int main(int argc, char** argv)
     }
     const std::string source = os::ToUtf8(sourceWide);
     const std::string target = os::ToUtf8(targetWide);
+    if (access(target.c_str(), F_OK) == 0 && !log.Open(target + kLogFile))
+        log.Write("cannot write " + target + kLogFile);
     std::string error;
     if (!selfupdate::CheckDirectories(source, target, error)) {
         log.Write("refused: " + error);
         return kExitBadParameters;
     }
-    if (!log.Open(target + kLogFile)) log.Write("cannot write " + target + kLogFile);
     log.Write("installing " + source + " into " + target);
 
     // Only a program of the launcher's directory is taken for the launcher.

@@ -39,6 +39,8 @@ def images():
         yield f"small_{state}.png", lambda s=state: widgets.side_button(110, 34, s, ornament=False), True
     for suffix, (w, h) in UPDATE_PANEL.items():
         yield f"update_bg{suffix}.png", lambda w=w, h=h: widgets.panel_face(w, h), False
+    for state in ("normal", "hot", "selected", "selectedhot"):
+        yield f"server_{state}.png", lambda s=state: widgets.server_button(200, 30, s), True
     yield "progress_fill.png", lambda: widgets.progress_fill(4, 8), False
     yield "progress_marker.png", lambda: widgets.progress_marker(16), True
     yield "divider.png", lambda: widgets.divider(240, 12), True

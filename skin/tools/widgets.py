@@ -10,14 +10,14 @@ from noise import ValueNoise
 from raster import Canvas, clamp, gradient, hexc, mix, sd_round_rect, coverage, smoothstep
 
 GOLD_RING = [(0.0, hexc("fff0b8")), (0.35, hexc("e0b458")), (0.65, hexc("a8742a")), (1.0, hexc("6a4414"))]
-GREY_RING = [(0.0, hexc("b8b4ae")), (0.5, hexc("7a7670")), (1.0, hexc("4a4642"))]
+GREY_RING = [(0.0, hexc("9a968f")), (0.5, hexc("615d58")), (1.0, hexc("3a3632"))]
 
 ENTER_STATES = {
     # body top, body bottom, ring stops, ring lift, glow, gloss
     "normal": ("a23418", "4a0e06", GOLD_RING, 0.0, 0.38, 0.2),
     "hot": ("c84a20", "641808", GOLD_RING, 0.35, 0.65, 0.24),
     "pushed": ("3e0a04", "7a2410", GOLD_RING, -0.25, 0.2, 0.0),
-    "disabled": ("4c4642", "26221f", GREY_RING, 0.0, 0.0, 0.08),
+    "disabled": ("3a3532", "1c1917", GREY_RING, 0.0, 0.0, 0.06),
 }
 
 
@@ -110,6 +110,38 @@ def side_button(w, h, state, ornament=True):
         _diamond(cv, 15.0, h / 2.0, 3.5, hexc(accent))
         if state == "hot":
             cv.glow(15.0, h / 2.0, 5.0, hexc("ffb454"), 0.25)
+    return cv
+
+
+SERVER_STATES = {
+    # body top, body bottom, border, chevron points up (popup closed)
+    "normal": ("161826", "0d0f18", "b08a48", True),
+    "hot": ("242840", "141622", "e8c474", True),
+    "selected": ("3e2c18", "22160a", "e8c474", False),
+    "selectedhot": ("4a3520", "2a1c0e", "f4d488", False),
+}
+
+
+def server_button(w, h, state):
+    """The server choice: a framed field with a chevron at the right that
+    points to where the server list opens (up) or, while it is open, down."""
+    top, bottom, border, up = SERVER_STATES[state]
+    cv = Canvas(w, h)
+    cv.round_rect(0, 0, w, h, 4.0, lambda x, y: hexc(border))
+    top_c, bottom_c = hexc(top), hexc(bottom)
+    cv.round_rect(1, 1, w - 1, h - 1, 3.0, lambda x, y: mix(top_c, bottom_c, y / h))
+    gold = hexc("f0c868")
+    cx, cy, half = w - 16.0, h / 2.0, 5.0
+
+    def chevron(x, y):
+        px, py = x + 0.5 - cx, y + 0.5 - cy
+        if not up:
+            py = -py
+        # A filled triangle: apex 3 px above the centre, base 3 px below.
+        d = max(-3.0 - py, py - 3.0, abs(px) - (py + 3.0) / 6.0 * half)
+        cov = coverage(d)
+        return (gold, cov) if cov > 0.0 else None
+    cv.paint(chevron, (cx - half - 2, cy - half - 2, cx + half + 2, cy + half + 2))
     return cv
 
 

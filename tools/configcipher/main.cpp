@@ -4,7 +4,7 @@
 // The key is the environment variable LAUNCHER_CONFIG_KEY when set (kept
 // out of the command line, where other users could read it), else the key
 // this build was configured with.
-#include "launcher/config/cipher.h"
+#include "launcher/config/cipher/cipher.h"
 #include "platform/os/text_conv.h"
 
 #include <cstdio>

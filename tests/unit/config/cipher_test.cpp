@@ -1,6 +1,6 @@
 #include "config_test_support.h"
 
-#include "launcher/config/cipher.h"
+#include "launcher/config/cipher/cipher.h"
 #include "launcher/config/config_ini.h"
 
 #include <sys/wait.h>

@@ -101,6 +101,21 @@ TEST_F(Settings, DirectoryInPlaceOfAFileIsLeftAlone)
     EXPECT_EQ(FileCount(dir.path()), 1u);
 }
 
+TEST_F(Settings, HugeFileIsNoSettingsFileAndIsKept)
+{
+    WriteFile(*this / "tn.ini", "[Setup]\nServerAddr=a\n");
+    std::filesystem::resize_file(*this / "tn.ini", 100u << 20);
+    LogCapture log;
+    SettingsRecord settings;
+    EXPECT_FALSE(settings.Load(Wx(*this / "tn.ini")));
+    EXPECT_TRUE(settings.serverAddr.empty());
+    settings.serverAddr = "b";
+    EXPECT_FALSE(settings.Save());
+    EXPECT_EQ(std::filesystem::file_size(*this / "tn.ini"), 100u << 20);
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[0].first, wxLOG_Warning);
+}
+
 // A write that fails half-way (here: the file size limit, as a full disk
 // would) leaves the previous content and no partial sibling.
 TEST_F(Settings, FailedSaveLeavesThePreviousContent)

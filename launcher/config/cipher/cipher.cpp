@@ -1,4 +1,4 @@
-#include "cipher.h"
+#include "launcher/config/cipher/cipher.h"
 
 #include "launcher/config/build_settings.h"
 #include "platform/os/program_dir.h"

@@ -1,0 +1,138 @@
+// Merge of a pack patch into an installed pack, against copying the patch's
+// data file with cp on the same disk in the same run.
+#include "bench_util.h"
+#include "launcher/update/pack_merge.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+void Put(std::FILE* f, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
+}
+
+void PutRecord(std::FILE* f, std::uint32_t offset, std::uint32_t size, std::uint32_t tag)
+{
+    Put(f, offset, 4);
+    Put(f, size, 4);
+    Put(f, tag & 0xFFFF, 2);
+    Put(f, tag >> 16, 2);
+    Put(f, tag, 4);
+    Put(f, ~tag, 4);
+}
+
+void Header(std::FILE* f)
+{
+    for (int i = 0; i < 136; ++i) std::fputc(i, f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--merge") {
+        return pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr) ? 0 : 1;
+    }
+    const std::uint64_t patchBytes = (argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200) << 20;
+    const std::uint32_t entries = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 50000;
+    const std::uint64_t packBytes = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1024) << 20;
+    const std::filesystem::path dir = bench::WorkDir(argc, argv, 4, "pack_merge_bench");
+    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    std::mt19937 rng(7);
+
+    // Installed pack: entries of 2-6 KB back to back.
+    std::vector<std::uint32_t> slotSize;
+    std::uint64_t dataSize = 0;
+    {
+        std::FILE* index = std::fopen((dir / "game_login.dat.i").c_str(), "wb");
+        Header(index);
+        while (dataSize < packBytes) {
+            const std::uint32_t size = 2048 + rng() % 4097;
+            PutRecord(index, static_cast<std::uint32_t>(dataSize), size, static_cast<std::uint32_t>(slotSize.size()));
+            slotSize.push_back(size);
+            dataSize += size;
+        }
+        std::fclose(index);
+        std::FILE* data = std::fopen((dir / "game_login.dat").c_str(), "wb");
+        bench::FillRandom(data, dataSize, 1);
+        std::fclose(data);
+    }
+    std::filesystem::create_directories(dir / "game");
+    std::filesystem::rename(dir / "game_login.dat", dir / "game/login.dat");
+    std::filesystem::rename(dir / "game_login.dat.i", dir / "game/login.dat.i");
+
+    // Patch: a third same-size, a third larger, a third new entries, sized
+    // so that the entries add up to the requested bytes.
+    const std::uint32_t slots = static_cast<std::uint32_t>(slotSize.size());
+    const std::uint32_t average = static_cast<std::uint32_t>(patchBytes / std::max<std::uint32_t>(entries, 1));
+    std::uint64_t packageSize = 0;
+    std::filesystem::create_directories(dir / "pkg");
+    {
+        std::FILE* index = std::fopen((dir / "pkg/login.dat.i").c_str(), "wb");
+        Header(index);
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{i} * 2654435761u) % slots);
+            std::uint32_t size = 0;
+            switch (i % 3) {
+            case 0: size = slotSize[slot]; break;
+            case 1: size = slotSize[slot] + 1 + rng() % average; break;
+            default:
+                slot = slots + i;
+                size = 1 + rng() % (2 * average);
+            }
+            PutRecord(index, static_cast<std::uint32_t>(packageSize), size, i);
+            Put(index, slot, 4);
+            packageSize += size;
+        }
+        std::fclose(index);
+        std::FILE* data = std::fopen((dir / "pkg/login.dat").c_str(), "wb");
+        bench::FillRandom(data, packageSize, 2);
+        std::fclose(data);
+    }
+
+    // Rounds of cp then merge, each side starting with nothing dirty in the
+    // page cache, timed until the call returns and until its writes are on
+    // disk; the installed pack is restored before every merge. Medians are
+    // compared, as other work on the machine makes single rounds noisy.
+    std::filesystem::create_directories(dir / "orig");
+    for (const char* name : {"login.dat", "login.dat.i"}) std::filesystem::copy_file(dir / "game" / name, dir / "orig" / name);
+    std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
+                entries, packageSize / 1048576.0);
+    std::vector<double> copyTimes, copyDisk, mergeTimes, mergeDisk;
+    long peakKb = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* name : {"login.dat", "login.dat.i"}) {
+            std::filesystem::copy_file(dir / "orig" / name, dir / "game" / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        std::filesystem::remove(dir / "copy.dat");
+        bench::RunTimed({"sync"});
+        const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()});
+        const double copySync = bench::RunTimed({"sync"});
+        long rssKb = 0;
+        const double mergeSeconds = bench::RunTimed(
+            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb);
+        const double mergeSync = bench::RunTimed({"sync"});
+        std::printf("round %d: cp %.3f s (%.3f s on disk), merge %.3f s (%.3f s on disk), merge peak memory %.1f MB\n",
+                    round + 1, copySeconds, copySeconds + copySync, mergeSeconds, mergeSeconds + mergeSync,
+                    rssKb / 1024.0);
+        copyTimes.push_back(copySeconds);
+        copyDisk.push_back(copySeconds + copySync);
+        mergeTimes.push_back(mergeSeconds);
+        mergeDisk.push_back(mergeSeconds + mergeSync);
+        peakKb = std::max(peakKb, rssKb);
+    }
+    const double copyMedian = bench::Median(copyTimes), mergeMedian = bench::Median(mergeTimes);
+    std::printf("median cp of the patch data file: %.3f s, %.3f s with its writes on disk\n", copyMedian,
+                bench::Median(copyDisk));
+    std::printf("median merge:                     %.3f s, %.3f s with its writes on disk\n", mergeMedian,
+                bench::Median(mergeDisk));
+    std::printf("merge peak memory:                %.1f MB (goal < 32 MB)\n", peakKb / 1024.0);
+    std::printf("ratio merge / cp:                 %.2f, on disk %.2f (goal <= 1.5)\n", mergeMedian / copyMedian,
+                bench::Median(mergeDisk) / bench::Median(copyDisk));
+    std::filesystem::remove_all(dir);
+    return 0;
+}

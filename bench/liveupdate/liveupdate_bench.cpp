@@ -1,0 +1,195 @@
+// liveupdate_bench [size in bytes, default 1 GiB] [rounds, default 4]
+//
+// Builds a signed repository of one package of the given size, serves it
+// with nginx on 127.0.0.1 and downloads it, alternately, with "curl -o" and
+// with the live-update module (size and SHA-256 checked), each in a process
+// of its own. Prints the best time of each, the throughput ratio
+// module / curl and the peak resident memory of the module's process.
+#include "nginx_server.h"
+#include "temp_dir.h"
+
+#include "modules/liveupdate/base64.h"
+#include "modules/liveupdate/ed25519.h"
+#include "modules/liveupdate/live_patch.h"
+#include "modules/liveupdate/manifest.h"
+#include "modules/liveupdate/sha256.h"
+#include "platform/os/text_conv.h"
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct LiveUpdateHolder {
+    bool ready = false;
+    bool complete = false;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void OnEvent(const wchar_t* file, std::int32_t, std::int32_t, bool finished, LiveUpdateHolder* holder, bool, bool)
+{
+    if (finished && file) holder->ready = true;
+    if (finished && !file) holder->complete = true;
+}
+
+int OnProgress(void*, double, double, double, double) { return 0; }
+
+// Child mode: the launcher's part, in a process of its own so that its
+// peak memory is the module's.
+int RunModule(const std::string& gameDir, const std::string& url)
+{
+    curl_global_init(CURL_GLOBAL_ALL);
+    void* library = dlopen((gameDir + "LiveUpdate.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto get = library ? reinterpret_cast<GetLivePatchFn>(dlsym(library, "GetLivePatch")) : nullptr;
+    LivePatch* patch = get ? get() : nullptr;
+    if (!patch) return 3;
+    LiveUpdateHolder holder;
+    patch->holder = &holder;
+    patch->onEvent = OnEvent;
+    patch->onProgress = OnProgress;
+    std::wstring version = L"1.0", lversion = L"1";
+    bool ok = patch->Connect(os::FromUtf8(url).c_str(), version.c_str(), L"") && patch->RunUpdate(version, lversion);
+    patch->Release();
+    dlclose(library);
+    curl_global_cleanup();
+    return ok && holder.ready && holder.complete ? 0 : 1;
+}
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+ChildRun RunChild(const std::string& program, std::vector<std::string> args)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ChildRun run;
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Writes size pseudo-random bytes; returns their SHA-256.
+std::string WritePackage(const std::string& path, std::uint64_t size)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::vector<std::uint64_t> block(1 << 17);
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    liveupdate::Sha256 hash;
+    for (std::uint64_t written = 0; written < size;) {
+        for (auto& w : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+        size_t n = static_cast<size_t>(std::min<std::uint64_t>(size - written, block.size() * 8));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        hash.Update(block.data(), n);
+        written += n;
+    }
+    std::string hex;
+    hash.FinishHex(hex);
+    return hex;
+}
+
+double MiBps(std::uint64_t size, double seconds) { return static_cast<double>(size) / (1024.0 * 1024.0) / seconds; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--module") return RunModule(argv[2], argv[3]);
+    const std::uint64_t size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : (1ULL << 30);
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 4;
+    namespace fs = std::filesystem;
+
+    testutil::TempDir dir;
+    const std::string www = dir.path() + "www/";
+    const std::string game = dir.path() + "game/";
+    fs::create_directories(www + "packages");
+    fs::create_directories(game);
+    std::printf("package: %llu bytes\n", static_cast<unsigned long long>(size));
+    liveupdate::Manifest manifest;
+    manifest.version = "2.0";
+    manifest.lversion = "1";
+    manifest.packages.push_back({"1.0", "2.0", {"packages/big.upd", size, WritePackage(www + "packages/big.upd", size)}});
+    const std::string manifestText = liveupdate::FormatManifest(manifest);
+    std::string seed, publicKey, signature;
+    liveupdate::GenerateEd25519(seed, publicKey);
+    liveupdate::SignEd25519(seed, manifestText, signature);
+    std::ofstream(www + "update.xml", std::ios::binary) << manifestText;
+    std::ofstream(www + "update.xml.sig") << liveupdate::Base64Encode(signature) << "\n";
+    std::ofstream(game + "liveupdate.pub") << liveupdate::Base64Encode(publicKey) << "\n";
+    std::ofstream(game + "reRare.dll") << "x";
+    std::ofstream(game + "reRare.exe") << "x";
+    fs::copy_file(LAUNCHER_PROGRAM_DIR "LiveUpdate.dll", game + "LiveUpdate.dll");
+
+    testutil::NginxServer nginx(www);
+    if (!nginx.running()) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 1;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    ChildRun bestCurl, bestModule;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating which goes first evens out page-cache write-back.
+        auto runCurl = [&] {
+            fs::remove(dir.path() + "curl.out");
+            return RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
+        };
+        auto runModule = [&] {
+            fs::remove_all(game + "temp");
+            return RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        };
+        ChildRun c, m;
+        if (round % 2 == 0) {
+            c = runCurl();
+            m = runModule();
+        } else {
+            m = runModule();
+            c = runCurl();
+        }
+        if (!c.ok || !m.ok) {
+            std::fprintf(stderr, "round %d failed: curl %s, module %s\n", round + 1, c.ok ? "ok" : "failed",
+                         m.ok ? "ok" : "failed");
+            return 1;
+        }
+        std::printf("round %d: curl %.3f s, module %.3f s (peak %.1f MiB)\n", round + 1, c.seconds, m.seconds,
+                    m.peakKb / 1024.0);
+        if (round == 0 || c.seconds < bestCurl.seconds) bestCurl = c;
+        if (round == 0 || m.seconds < bestModule.seconds) bestModule = m;
+        if (m.peakKb > bestModule.peakKb) bestModule.peakKb = m.peakKb;
+    }
+    std::printf("curl -o:  %.3f s  %.1f MiB/s  peak %.1f MiB\n", bestCurl.seconds, MiBps(size, bestCurl.seconds),
+                bestCurl.peakKb / 1024.0);
+    std::printf("module:   %.3f s  %.1f MiB/s  peak %.1f MiB (largest of all rounds)\n", bestModule.seconds,
+                MiBps(size, bestModule.seconds), bestModule.peakKb / 1024.0);
+    std::printf("ratio module/curl throughput: %.2f (goal >= 0.90); module peak memory goal < 32 MiB: %s\n",
+                bestCurl.seconds / bestModule.seconds, bestModule.peakKb < 32 * 1024 ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,118 @@
+// The built launcher started as a player starts it: its window, its close
+// button, its run log and the skin it picks for the screen size.
+#include "launcher_test.h"
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until the launcher has replaced its server list from the
+// loopback server, so that its worker threads have done their start-up
+// work before the run log is judged.
+void AwaitServerListRefresh(LauncherSession& session)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!std::filesystem::exists(session.ProgramDir() / "ServerList.xml") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+}
+
+using LauncherWindow = LauncherTest;
+
+TEST_F(LauncherWindow, ShowsTitledWindowAndCloseButtonEndsItCleanly)
+{
+    const std::string window = StartAndWaitForWindow();
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(session_->X().WaitUntilPainted(window, 5s)) << "the window shows no skin";
+    AwaitServerListRefresh(*session_);
+    EXPECT_FALSE(session_->SaveArtifactScreenshot("launcher-main-window.png").empty());
+
+    ASSERT_TRUE(session_->ClickControl(window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(session_->WaitExit(), 0);
+    const std::optional<std::string> log = session_->ReadRunLog();
+    ASSERT_TRUE(log.has_value()) << "run.log was not created";
+    EXPECT_EQ(*log, "");
+}
+
+TEST_F(LauncherWindow, StartTruncatesPreviousRunLog)
+{
+    LauncherSession& session = NewSession();
+    session.WriteProgramFile("run.log", "2026-01-01 00:00:00: Error: left over from the last run\r\n");
+    session.Start();
+    const std::optional<std::string> window = session.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+
+    EXPECT_EQ(session.ReadRunLog(), std::optional<std::string>(""));
+    ASSERT_TRUE(session.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(session.WaitExit(), 0);
+}
+
+// Root may write anywhere, so an unwritable run log is made by a directory
+// standing where the file would be.
+TEST_F(LauncherWindow, RunsWithoutRunLogWhenItCannotBeOpened)
+{
+    LauncherSession& session = NewSession();
+    std::filesystem::create_directory(session.ProgramDir() / "run.log");
+    session.Start();
+    const std::optional<std::string> window = session.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+
+    EXPECT_TRUE(session.Running());
+    ASSERT_TRUE(session.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(session.WaitExit(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(session.ProgramDir() / "run.log"));
+}
+
+struct ScreenCase {
+    int width;
+    int height;
+    const char* skin;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << " -> " << c.skin;
+}
+
+class LauncherLayout : public LauncherTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(LauncherLayout, PicksSkinForScreenSizeAndFitsOnScreen)
+{
+    const ScreenCase& screen = GetParam();
+    const std::string window = StartAndWaitForWindow({screen.width, screen.height});
+    ASSERT_FALSE(window.empty());
+
+    const SkinLayout skin = SkinLayout::Load(screen.skin);
+    const std::optional<WindowGeometry> geometry = session_->X().Geometry(window);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->width, skin.Width());
+    EXPECT_EQ(geometry->height, skin.Height());
+    EXPECT_GE(geometry->x, 0);
+    EXPECT_GE(geometry->y, 0);
+    EXPECT_LE(geometry->x + geometry->width, screen.width);
+    EXPECT_LE(geometry->y + geometry->height, screen.height);
+    session_->X().WaitUntilPainted(window, 5s);
+    session_->SaveArtifactScreenshot("launcher-" + std::to_string(screen.width) + "x" + std::to_string(screen.height) +
+                                     ".png");
+
+    ASSERT_TRUE(session_->ClickControl(window, screen.skin, "CloseBtn"));
+    EXPECT_EQ(session_->WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LauncherLayout,
+                         ::testing::Values(ScreenCase{1024, 768, "launcherSkin.xml"},
+                                           ScreenCase{1280, 720, "launcherSkin_720.xml"},
+                                           ScreenCase{1024, 600, "launcherSkin_600.xml"},
+                                           ScreenCase{800, 720, "launcherSkin_600.xml"}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace e2e

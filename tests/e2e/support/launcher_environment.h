@@ -1,0 +1,16 @@
+// The environment a launcher under test runs with.
+#pragma once
+
+#include "subprocess.h"
+
+#include <filesystem>
+#include <string>
+
+namespace e2e {
+
+// This process's environment for `display`, with `home` as HOME, without
+// anything that would change the display size the launcher sees or send
+// its requests through a proxy.
+Environment LauncherEnvironment(const std::string& display, const std::filesystem::path& home);
+
+}  // namespace e2e

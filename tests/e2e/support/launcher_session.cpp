@@ -1,0 +1,103 @@
+#include "launcher_session.h"
+
+#include "launcher_environment.h"
+#include "program_files.h"
+#include "skin_layout.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+const std::string LauncherSession::kDefaultTitle = "Tarin游戏";
+
+namespace {
+
+const std::filesystem::path kArtifactDir = std::filesystem::path(LAUNCHER_BINARY_DIR) / "test-artifacts";
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+LauncherSession::LauncherSession(const SessionOptions& options)
+    : root_("launcher-e2e"),
+      programDir_(root_.Path() / "game"),
+      homeDir_(root_.Path() / "home"),
+      xvfb_(options.screenWidth, options.screenHeight),
+      x_(xvfb_.Display())
+{
+    std::filesystem::create_directories(programDir_);
+    std::filesystem::create_directories(homeDir_);
+    CopyBuiltLauncher(programDir_);
+    ServeDefaultContent(web_);
+    WriteDefaultConfiguration(programDir_, web_);
+}
+
+LauncherSession::~LauncherSession() = default;
+
+void LauncherSession::WriteProgramFile(const std::string& name, const std::string& content) const
+{
+    WriteTextFile(programDir_ / name, content);
+}
+
+void LauncherSession::Start()
+{
+    SpawnOptions options;
+    options.argv = {(programDir_ / "launcher").string()};
+    options.env = LauncherEnvironment(xvfb_.Display(), homeDir_);
+    options.workingDir = homeDir_;
+    options.outputFile = root_.Path() / "launcher.out";
+    launcher_ = std::make_unique<Subprocess>(options);
+}
+
+std::optional<std::string> LauncherSession::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
+{
+    return x_.FindWindow(title, timeout);
+}
+
+bool LauncherSession::ClickControl(const std::string& windowId, const std::string& skinFile,
+                                   const std::string& control) const
+{
+    const std::optional<SkinRect> rect = SkinLayout::Load(skinFile).Control(control);
+    if (!rect) throw std::runtime_error(skinFile + " has no control " + control);
+    return x_.Click(windowId, rect->CentreX(), rect->CentreY());
+}
+
+std::filesystem::path LauncherSession::SaveArtifactScreenshot(const std::string& name) const
+{
+    const std::filesystem::path file = kArtifactDir / name;
+    return x_.Screenshot(file) ? file : std::filesystem::path();
+}
+
+std::optional<int> LauncherSession::WaitExit(std::chrono::milliseconds timeout)
+{
+    if (!launcher_) return std::nullopt;
+    return launcher_->WaitExit(timeout);
+}
+
+bool LauncherSession::Running()
+{
+    return launcher_ && launcher_->Running();
+}
+
+std::optional<std::string> LauncherSession::ReadRunLog() const
+{
+    return ReadFile(programDir_ / "run.log");
+}
+
+std::string LauncherSession::LauncherOutput() const
+{
+    return ReadFile(root_.Path() / "launcher.out").value_or("");
+}
+
+}  // namespace e2e

@@ -1,0 +1,83 @@
+#include "x_tools.h"
+
+#include "subprocess.h"
+#include "x_windows.h"
+
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+constexpr auto kCommandTimeout = std::chrono::seconds(5);
+
+Environment DisplayEnvironment(const std::string& display)
+{
+    Environment env = CurrentEnvironment();
+    env["DISPLAY"] = display;
+    return env;
+}
+
+}  // namespace
+
+std::optional<std::string> XTools::FindWindow(const std::string& title, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const std::optional<unsigned long> id = FindMappedWindow(display_, title)) return std::to_string(*id);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool XTools::WaitUntilPainted(const std::string& windowId, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (WindowShowsDetail(display_, std::stoul(windowId))) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::optional<WindowGeometry> XTools::Geometry(const std::string& windowId) const
+{
+    const CommandResult r =
+        RunCommand({"xdotool", "getwindowgeometry", "--shell", windowId}, DisplayEnvironment(display_), kCommandTimeout);
+    if (r.exitCode != 0) return std::nullopt;
+    WindowGeometry g;
+    int found = 0;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::stoi(line.substr(eq + 1));
+        if (key == "X") g.x = value, ++found;
+        else if (key == "Y") g.y = value, ++found;
+        else if (key == "WIDTH") g.width = value, ++found;
+        else if (key == "HEIGHT") g.height = value, ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return g;
+}
+
+bool XTools::Click(const std::string& windowId, int x, int y) const
+{
+    const CommandResult r = RunCommand({"xdotool", "mousemove", "--sync", "--window", windowId, std::to_string(x),
+                                        std::to_string(y), "click", "1"},
+                                       DisplayEnvironment(display_), kCommandTimeout);
+    return r.exitCode == 0;
+}
+
+bool XTools::Screenshot(const std::filesystem::path& file, const std::string& windowId) const
+{
+    std::filesystem::create_directories(file.parent_path());
+    const CommandResult r = RunCommand({"import", "-window", windowId.empty() ? "root" : windowId, file.string()},
+                                       DisplayEnvironment(display_), std::chrono::seconds(15));
+    return r.exitCode == 0 && std::filesystem::exists(file);
+}
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+// Acting on an X display as a player would: windows found by title,
+// xdotool for geometry and clicks, ImageMagick's import for screenshots.
+// Every call is bounded in time.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class XTools {
+public:
+    explicit XTools(std::string display) : display_(std::move(display)) {}
+
+    // The id of a mapped window whose title is exactly `title`, polled
+    // until `timeout`; nullopt when none appeared.
+    std::optional<std::string> FindWindow(const std::string& title, std::chrono::milliseconds timeout) const;
+    std::optional<WindowGeometry> Geometry(const std::string& windowId) const;
+    // Polls until the window shows more than one colour; false at the timeout.
+    bool WaitUntilPainted(const std::string& windowId, std::chrono::milliseconds timeout) const;
+    // Moves the pointer to a point in the window's client coordinates and
+    // clicks the left button there.
+    bool Click(const std::string& windowId, int x, int y) const;
+    // PNG of the whole screen (windowId empty) or of one window.
+    bool Screenshot(const std::filesystem::path& file, const std::string& windowId = {}) const;
+
+private:
+    std::string display_;
+};
+
+}  // namespace e2e

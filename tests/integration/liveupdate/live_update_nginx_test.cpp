@@ -1,0 +1,190 @@
+// The live-update module against nginx serving a repository made with
+// updatetool: the packages chosen, the events and their order, the
+// progress values, and the CDN address.
+#include "module_harness.h"
+#include "nginx_server.h"
+#include "socket_traps.h"
+#include "test_repository.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <filesystem>
+
+namespace testutil {
+namespace {
+
+using Events = std::vector<std::string>;
+
+class CurlEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
+    void TearDown() override { curl_global_cleanup(); }
+};
+const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+
+class LiveUpdateOverNginx : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(repository_.built());
+        ASSERT_TRUE(nginx_.running());
+    }
+
+    // Every package reported ready is complete and verified.
+    void ExpectReadyFilesMatchTheRepository(const ModuleUnderTest& module)
+    {
+        for (const RecordedEvent& e : module.events()) {
+            EXPECT_TRUE(e.onCallingThread);
+            if (e.kind != EventKind::Ready) continue;
+            EXPECT_EQ(e.fileSha256, repository_.sha256(e.file)) << e.file;
+            EXPECT_EQ(e.fileSize, repository_.size(e.file)) << e.file;
+        }
+    }
+
+    std::string versionUrl() const { return nginx_.url("/game/update.xml"); }
+
+    TestRepository repository_;
+    NginxServer nginx_{repository_.www()};
+    TempDir game_;
+};
+
+struct UpdateCase {
+    const char* name;
+    const char* version;
+    const char* lversion;
+    bool protectionFiles;
+    Events expected;
+};
+
+class UpdatePaths : public LiveUpdateOverNginx, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdatePaths, ReportsThePackagesInOrder)
+{
+    const UpdateCase& c = GetParam();
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), c.protectionFiles});
+    ASSERT_TRUE(module.loaded());
+    ASSERT_TRUE(module.Connect(versionUrl(), c.version)) << module.log();
+    EXPECT_EQ(module.patch().GetServerVersion(), L"1.0.3");
+    EXPECT_EQ(module.patch().GetServerLVersion(), L"7");
+    ASSERT_TRUE(module.RunUpdate(c.version, c.lversion)) << module.log();
+    EXPECT_EQ(module.Summary(), c.expected);
+    ExpectReadyFilesMatchTheRepository(module);
+    EXPECT_EQ(module.log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdatePaths,
+    ::testing::Values(
+        UpdateCase{"ChainFrom101", "1.0.1", "7", true,
+                   {"progress 1.0.1_1.0.2.upd", "ready 1.0.1_1.0.2.upd", "version 1.0.2", "progress 1.0.2_1.0.3.upd",
+                    "ready 1.0.2_1.0.3.upd", "version 1.0.3", "complete"}},
+        UpdateCase{"FullFromFreshInstall", "0.0", "7", true,
+                   {"progress full-1.0.3.tre", "ready full-1.0.3.tre", "version 1.0.3", "complete"}},
+        UpdateCase{"FullWhenNoChain", "0.5", "7", true,
+                   {"progress full-1.0.3.tre", "ready full-1.0.3.tre", "version 1.0.3", "complete"}},
+        UpdateCase{"LauncherWhenLVersionDiffers", "1.0.2", "6", true,
+                   {"progress 1.0.2_1.0.3.upd", "ready 1.0.2_1.0.3.upd", "version 1.0.3", "progress launcher-7.upd",
+                    "ready launcher-7.upd", "lversion 7", "complete"}},
+        UpdateCase{"ServiceFilesOnlyWhenProtectionFileMissing", "1.0.3", "7", false,
+                   {"progress launcher-7.upd", "ready-service launcher-7.upd", "complete"}},
+        UpdateCase{"LauncherBeatsServiceFiles", "1.0.3", "6", false,
+                   {"progress launcher-7.upd", "ready launcher-7.upd", "lversion 7", "complete"}},
+        UpdateCase{"Current", "1.0.3", "7", true, {"complete"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveUpdateOverNginx, ProgressValuesRiseToThePackageSize)
+{
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    ASSERT_TRUE(module.Connect(versionUrl(), "0.0"));
+    ASSERT_TRUE(module.RunUpdate("0.0", "7"));
+    const double size = static_cast<double>(repository_.size("full-1.0.3.tre"));
+    ASSERT_FALSE(module.progress().empty());
+    double last = -1;
+    for (const ProgressCall& p : module.progress()) {
+        EXPECT_EQ(p.dlTotal, size);
+        EXPECT_GE(p.dlNow, last);
+        EXPECT_LE(p.dlNow, size);
+        EXPECT_EQ(p.ulTotal, 0);
+        EXPECT_EQ(p.ulNow, 0);
+        last = p.dlNow;
+    }
+    EXPECT_EQ(last, size);
+    int progressEvents = 0;
+    std::int32_t lastDone = -1;
+    for (const RecordedEvent& e : module.events()) {
+        if (e.kind != EventKind::Progress) continue;
+        ++progressEvents;
+        EXPECT_EQ(e.total, static_cast<std::int32_t>(size));
+        EXPECT_GT(e.done, lastDone);
+        lastDone = e.done;
+    }
+    EXPECT_EQ(lastDone, static_cast<std::int32_t>(size));
+    EXPECT_LE(progressEvents, 101) << "one report per whole percent";
+    EXPECT_EQ(module.patch().QueryStep(), progressEvents);
+}
+
+// The launcher calls the object by virtual-table slot and fills the four
+// fields after the table pointer; both are fixed by the interface.
+TEST_F(LiveUpdateOverNginx, ObjectLayoutIsTheOneTheLauncherUses)
+{
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    LivePatch* patch = &module.patch();
+    auto* base = reinterpret_cast<char*>(patch);
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->onEvent) - base, 1 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->onProgress) - base, 2 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->holder) - base, 3 * static_cast<long>(sizeof(void*)));
+    EXPECT_EQ(reinterpret_cast<char*>(&patch->owner) - base, 4 * static_cast<long>(sizeof(void*)));
+
+    ASSERT_TRUE(module.Connect(versionUrl(), "1.0.2"));
+    ASSERT_TRUE(module.RunUpdate("1.0.2", "7"));
+    ASSERT_GT(patch->QueryStep(), 0);
+    void** vtable = *reinterpret_cast<void***>(patch);
+    using QueryStepSlot = std::int32_t (*)(LivePatch*);
+    EXPECT_EQ(reinterpret_cast<QueryStepSlot>(vtable[7])(patch), patch->QueryStep()) << "QueryStep is slot 7";
+}
+
+struct CdnCase {
+    const char* name;
+    const char* cdnPath;  // on the same nginx; empty: a closed port
+    const char* servedFrom;
+};
+
+class CdnAddress : public LiveUpdateOverNginx, public ::testing::WithParamInterface<CdnCase> {};
+
+TEST_P(CdnAddress, PackagesComeFromTheCdnElseFromTheVersionAddress)
+{
+    repository_.CopyPackagesTo("cdn");
+    const CdnCase& c = GetParam();
+    std::string cdn = c.cdnPath[0] ? nginx_.url(c.cdnPath) : "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    ASSERT_TRUE(module.Connect(versionUrl(), "1.0.2", cdn));
+    ASSERT_TRUE(module.RunUpdate("1.0.2", "7")) << module.log();
+    EXPECT_EQ(module.Summary(), (Events{"progress 1.0.2_1.0.3.upd", "ready 1.0.2_1.0.3.upd", "version 1.0.3",
+                                        "complete"}));
+    ExpectReadyFilesMatchTheRepository(module);
+    EXPECT_NE(nginx_.accessLog().find(std::string("200 \"GET ") + c.servedFrom + "packages/1.0.2_1.0.3.upd"),
+              std::string::npos)
+        << nginx_.accessLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CdnAddress,
+                         ::testing::Values(CdnCase{"CdnDirectory", "/cdn/", "/cdn/"},
+                                           CdnCase{"CdnManifestAddress", "/cdn/update.xml", "/cdn/"},
+                                           CdnCase{"CdnMissingPackages", "/nothing/", "/game/"},
+                                           CdnCase{"CdnDown", "", "/game/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveUpdateOverNginx, ConnectFailsWhileTheVersionAddressIsWrong)
+{
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    EXPECT_FALSE(module.Connect(nginx_.url("/missing/update.xml"), "1.0.1"));
+    EXPECT_NE(module.log().find("404"), std::string::npos) << module.log();
+    EXPECT_FALSE(module.RunUpdate("1.0.1", "7")) << "no update without a checked manifest";
+    EXPECT_TRUE(module.events().empty());
+    EXPECT_TRUE(module.Connect(versionUrl(), "1.0.1"));
+}
+
+}  // namespace
+}  // namespace testutil

@@ -1,0 +1,56 @@
+#include "test_repository.h"
+
+#include "process_runner.h"
+
+#include "modules/liveupdate/sha256.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testutil {
+
+std::string PackageBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+TestRepository::TestRepository()
+{
+    const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
+    const std::string packages = www() + "game/packages/";
+    fs::create_directories(packages);
+    const std::pair<const char*, size_t> files[] = {
+        {"1.0.1_1.0.2.upd", 150000}, {"1.0.2_1.0.3.upd", 250000}, {"full-1.0.3.tre", 400000}, {"launcher-7.upd", 100000}};
+    unsigned seed = 1;
+    for (const auto& [name, size] : files) {
+        std::string bytes = PackageBytes(size, seed++);
+        std::ofstream(packages + name, std::ios::binary) << bytes;
+        liveupdate::Sha256 hash;
+        hash.Update(bytes.data(), bytes.size());
+        hash.FinishHex(sha256_[name]);
+        size_[name] = size;
+    }
+    const std::string keys = dir_.path();
+    built_ = RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0 &&
+             RunProgram(tool, {"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
+             RunProgram(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
+             RunProgram(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
+    std::ifstream in(keys + "public.key");
+    std::getline(in, publicKey_);
+}
+
+void TestRepository::CopyPackagesTo(const std::string& dir) const
+{
+    fs::create_directories(www() + dir + "/packages");
+    fs::copy(www() + "game/packages", www() + dir + "/packages",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+}  // namespace testutil
