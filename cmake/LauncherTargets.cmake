@@ -10,11 +10,14 @@ function(launcher_program target output_name)
     PREFIX "" SUFFIX "")
 endfunction()
 
-# launcher_test(<target> LABEL unit|integration|e2e SOURCES ... LIBS ...)
+# launcher_test(<target> LABEL unit|integration|e2e SOURCES ... LIBS ...
+#               [RUN_SERIAL])
 # One GoogleTest executable; every test case becomes a CTest test carrying
-# the label. Tests find the build tree through the environment.
+# the label. Tests find the build tree through the environment. RUN_SERIAL:
+# the cases run alone (they act on machine-wide state such as processes by
+# name).
 function(launcher_test target)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -25,7 +28,11 @@ function(launcher_test target)
     LAUNCHER_TOOLS_DIR="${LAUNCHER_TOOLS_DIR}/"
     LAUNCHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}/"
     LAUNCHER_BINARY_DIR="${PROJECT_BINARY_DIR}/")
+  set(serial)
+  if(T_RUN_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${serial}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -42,6 +42,9 @@ public:
     // Teardown after the message loop: panels, run log, update panel, wx.
     void Shutdown();
 
+    // False when the toolkit could not be initialised (no display).
+    bool ToolkitReady() const { return wxInitialised_; }
+
     // Opens run.log in the program directory as the process's log target.
     void SetLogFile();
 

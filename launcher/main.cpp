@@ -9,6 +9,24 @@
 #include <curl/curl.h>
 #include <wx/socket.h>
 
+#include <cstdio>
+
+namespace {
+
+// Without a toolkit or a window nothing could ever post the quit message:
+// say why and end instead of waiting for ever.
+int EndWithoutWindow(LauncherFrameWnd* frame)
+{
+    std::fputs("launcher: cannot open a window (is DISPLAY set to a running X server?)\n", stderr);
+    if (mainFrame.exchange(nullptr) == frame) {
+        frame->Shutdown();
+        delete frame;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace DuiLib;
@@ -19,8 +37,9 @@ int main(int argc, char** argv)
     auto* frame = new LauncherFrameWnd();
     mainFrame = frame;
 
+    if (!frame->ToolkitReady()) return EndWithoutWindow(frame);
     const wxString title = ReadWindowTitle();
-    frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572);
+    if (!frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572)) return EndWithoutWindow(frame);
     frame->CenterWindow();
 
     wxSocketBase::Initialize();

@@ -12,7 +12,7 @@ extern char** environ;
 
 namespace bench {
 
-double RunTimed(const std::vector<std::string>& argv, long* maxRssKb)
+double RunTimed(const std::vector<std::string>& argv, long* maxRssKb, double* cpuSeconds)
 {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -25,6 +25,10 @@ double RunTimed(const std::vector<std::string>& argv, long* maxRssKb)
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (maxRssKb) *maxRssKb = usage.ru_maxrss;
+    if (cpuSeconds) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0].c_str());
         return -1;
@@ -47,6 +51,14 @@ void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed)
         std::fwrite(buffer.data(), 1, n, out);
         size -= n;
     }
+}
+
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(std::vector<double> values)

@@ -2,22 +2,35 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace bench {
 
+// An open C stream, closed when it goes away.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+inline File OpenFile(const std::filesystem::path& path, const char* mode)
+{
+    return File(std::fopen(path.c_str(), mode), &std::fclose);
+}
+
 // Seconds taken by fn.
 template <typename Fn>
 double Seconds(Fn fn);
 
 // Runs a program to its end; returns its wall time in seconds and, through
-// maxRssKb, its peak resident memory.
-double RunTimed(const std::vector<std::string>& argv, long* maxRssKb = nullptr);
+// maxRssKb and cpuSeconds, its peak resident memory and its processor time
+// (user and system), which other load on the machine disturbs less.
+double RunTimed(const std::vector<std::string>& argv, long* maxRssKb = nullptr, double* cpuSeconds = nullptr);
 
 // Writes size pseudo-random bytes to out (through a small buffer).
 void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed);
+
+// Processor time (user and system) this process has used so far.
+double OwnCpuSeconds();
 
 // Median of the values (at least one).
 double Median(std::vector<double> values);

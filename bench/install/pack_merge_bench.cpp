@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     std::vector<std::uint32_t> slotSize;
     std::uint64_t dataSize = 0;
     {
-        std::FILE* index = std::fopen((dir / "game_login.dat.i").c_str(), "wb");
+        const bench::File indexFile = bench::OpenFile(dir / "game_login.dat.i", "wb");
+        std::FILE* index = indexFile.get();
         Header(index);
         while (dataSize < packBytes) {
             const std::uint32_t size = 2048 + rng() % 4097;
@@ -55,10 +56,8 @@ int main(int argc, char** argv)
             slotSize.push_back(size);
             dataSize += size;
         }
-        std::fclose(index);
-        std::FILE* data = std::fopen((dir / "game_login.dat").c_str(), "wb");
-        bench::FillRandom(data, dataSize, 1);
-        std::fclose(data);
+        const bench::File data = bench::OpenFile(dir / "game_login.dat", "wb");
+        bench::FillRandom(data.get(), dataSize, 1);
     }
     std::filesystem::create_directories(dir / "game");
     std::filesystem::rename(dir / "game_login.dat", dir / "game/login.dat");
@@ -71,7 +70,8 @@ int main(int argc, char** argv)
     std::uint64_t packageSize = 0;
     std::filesystem::create_directories(dir / "pkg");
     {
-        std::FILE* index = std::fopen((dir / "pkg/login.dat.i").c_str(), "wb");
+        const bench::File indexFile = bench::OpenFile(dir / "pkg/login.dat.i", "wb");
+        std::FILE* index = indexFile.get();
         Header(index);
         for (std::uint32_t i = 0; i < entries; ++i) {
             std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{i} * 2654435761u) % slots);
@@ -87,10 +87,8 @@ int main(int argc, char** argv)
             Put(index, slot, 4);
             packageSize += size;
         }
-        std::fclose(index);
-        std::FILE* data = std::fopen((dir / "pkg/login.dat").c_str(), "wb");
-        bench::FillRandom(data, packageSize, 2);
-        std::fclose(data);
+        const bench::File data = bench::OpenFile(dir / "pkg/login.dat", "wb");
+        bench::FillRandom(data.get(), packageSize, 2);
     }
 
     // Rounds of cp then merge, each side starting with nothing dirty in the
@@ -101,7 +99,7 @@ int main(int argc, char** argv)
     for (const char* name : {"login.dat", "login.dat.i"}) std::filesystem::copy_file(dir / "game" / name, dir / "orig" / name);
     std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
                 entries, packageSize / 1048576.0);
-    std::vector<double> copyTimes, copyDisk, mergeTimes, mergeDisk;
+    std::vector<double> copyTimes, copyDisk, copyCpu, mergeTimes, mergeDisk, mergeCpu;
     long peakKb = 0;
     for (int round = 0; round < rounds; ++round) {
         for (const char* name : {"login.dat", "login.dat.i"}) {
@@ -110,15 +108,21 @@ int main(int argc, char** argv)
         }
         std::filesystem::remove(dir / "copy.dat");
         bench::RunTimed({"sync"});
-        const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()});
+        double copyCpuSeconds = 0, mergeCpuSeconds = 0;
+        const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()},
+                                                   nullptr, &copyCpuSeconds);
         const double copySync = bench::RunTimed({"sync"});
         long rssKb = 0;
         const double mergeSeconds = bench::RunTimed(
-            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb);
+            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb,
+            &mergeCpuSeconds);
         const double mergeSync = bench::RunTimed({"sync"});
-        std::printf("round %d: cp %.3f s (%.3f s on disk), merge %.3f s (%.3f s on disk), merge peak memory %.1f MB\n",
-                    round + 1, copySeconds, copySeconds + copySync, mergeSeconds, mergeSeconds + mergeSync,
-                    rssKb / 1024.0);
+        std::printf("round %d: cp %.3f s (%.3f s on disk, %.3f s CPU), merge %.3f s (%.3f s on disk, %.3f s CPU), "
+                    "merge peak memory %.1f MB\n",
+                    round + 1, copySeconds, copySeconds + copySync, copyCpuSeconds, mergeSeconds,
+                    mergeSeconds + mergeSync, mergeCpuSeconds, rssKb / 1024.0);
+        copyCpu.push_back(copyCpuSeconds);
+        mergeCpu.push_back(mergeCpuSeconds);
         copyTimes.push_back(copySeconds);
         copyDisk.push_back(copySeconds + copySync);
         mergeTimes.push_back(mergeSeconds);
@@ -131,8 +135,9 @@ int main(int argc, char** argv)
     std::printf("median merge:                     %.3f s, %.3f s with its writes on disk\n", mergeMedian,
                 bench::Median(mergeDisk));
     std::printf("merge peak memory:                %.1f MB (goal < 32 MB)\n", peakKb / 1024.0);
-    std::printf("ratio merge / cp:                 %.2f, on disk %.2f (goal <= 1.5)\n", mergeMedian / copyMedian,
-                bench::Median(mergeDisk) / bench::Median(copyDisk));
+    std::printf("ratio merge / cp:                 %.2f, on disk %.2f, CPU %.2f (goal <= 1.5)\n",
+                mergeMedian / copyMedian, bench::Median(mergeDisk) / bench::Median(copyDisk),
+                bench::Median(mergeCpu) / bench::Median(copyCpu));
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -16,9 +16,7 @@ void MakePackage(const std::filesystem::path& pkg, std::uint32_t files, std::uin
 {
     for (std::uint32_t i = 0; i < files; ++i) {
         if (i % 100 == 0) std::filesystem::create_directories((pkg / FileName(i)).parent_path());
-        std::FILE* f = std::fopen((pkg / FileName(i)).c_str(), "wb");
-        bench::FillRandom(f, fileSize, i);
-        std::fclose(f);
+        bench::FillRandom(bench::OpenFile(pkg / FileName(i), "wb").get(), fileSize, i);
     }
 }
 
@@ -28,9 +26,7 @@ void MakeInstallation(const std::filesystem::path& game, std::uint32_t files)
     std::filesystem::remove_all(game);
     for (std::uint32_t i = 0; i < files; ++i) {
         if (i % 100 == 0) std::filesystem::create_directories((game / FileName(i)).parent_path());
-        std::FILE* f = std::fopen((game / FileName(i)).c_str(), "wb");
-        std::fputs("old", f);
-        std::fclose(f);
+        std::fputs("old", bench::OpenFile(game / FileName(i), "wb").get());
     }
 }
 
@@ -47,33 +43,39 @@ int main(int argc, char** argv)
 
     // Rounds of cp -a then the walk, each into a fresh installation and
     // starting with nothing dirty in the page cache; medians are compared.
-    std::vector<double> copyTimes, walkTimes;
+    std::vector<double> copyTimes, walkTimes, copyCpu, walkCpu;
     bool ok = true;
     for (int round = 0; round < rounds; ++round) {
         MakeInstallation(dir / "game_cp", files);
         MakeInstallation(dir / "game", files);
         bench::RunTimed({"sync"});
-        const double copySeconds =
-            bench::RunTimed({"cp", "-a", (dir / "pkg").native() + "/.", (dir / "game_cp").native()});
+        double copyCpuSeconds = 0;
+        const double copySeconds = bench::RunTimed(
+            {"cp", "-a", (dir / "pkg").native() + "/.", (dir / "game_cp").native()}, nullptr, &copyCpuSeconds);
         bench::RunTimed({"sync"});
         std::uint32_t installed = 0;
         const std::uint32_t total = static_cast<std::uint32_t>(totalBytes);
         const install::InstallTarget target{wxString::FromUTF8((dir / "game").native() + "/"), installed, total, {}, {},
                                             nullptr};
+        const double cpuBefore = bench::OwnCpuSeconds();
         const double walkSeconds = bench::Seconds([&] {
             ok = install::WalkPackage(target, wxString::FromUTF8((dir / "pkg").native()),
                                       wxString::FromUTF8((dir / "pkg").native()), false) && ok;
         });
+        const double walkCpuSeconds = bench::OwnCpuSeconds() - cpuBefore;
         bench::RunTimed({"sync"});
-        std::printf("round %d: cp -a %.3f s, package walk %.3f s%s\n", round + 1, copySeconds, walkSeconds,
-                    ok ? "" : " (FAILED)");
+        std::printf("round %d: cp -a %.3f s (%.3f s CPU), package walk %.3f s (%.3f s CPU)%s\n", round + 1,
+                    copySeconds, copyCpuSeconds, walkSeconds, walkCpuSeconds, ok ? "" : " (FAILED)");
+        copyCpu.push_back(copyCpuSeconds);
+        walkCpu.push_back(walkCpuSeconds);
         copyTimes.push_back(copySeconds);
         walkTimes.push_back(walkSeconds);
     }
     const double copyMedian = bench::Median(copyTimes), walkMedian = bench::Median(walkTimes);
     std::printf("median cp -a:         %.3f s\n", copyMedian);
     std::printf("median package walk:  %.3f s\n", walkMedian);
-    std::printf("ratio walk / cp -a:   %.2f (goal <= 1.3)\n", walkMedian / copyMedian);
+    std::printf("ratio walk / cp -a:   %.2f, CPU %.2f (goal <= 1.3)\n", walkMedian / copyMedian,
+                bench::Median(walkCpu) / bench::Median(copyCpu));
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

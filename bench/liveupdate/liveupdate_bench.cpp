@@ -72,6 +72,7 @@ int RunModule(const std::string& gameDir, const std::string& url)
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user + system
     long peakKb = 0;
 };
 
@@ -89,6 +90,8 @@ ChildRun RunChild(const std::string& program, std::vector<std::string> args)
     if (wait4(pid, &status, 0, &usage) != pid) return run;
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.peakKb = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -179,8 +182,8 @@ int main(int argc, char** argv)
                          m.ok ? "ok" : "failed");
             return 1;
         }
-        std::printf("round %d: curl %.3f s, module %.3f s (peak %.1f MiB)\n", round + 1, c.seconds, m.seconds,
-                    m.peakKb / 1024.0);
+        std::printf("round %d: curl %.3f s (cpu %.2f s), module %.3f s (cpu %.2f s, peak %.1f MiB)\n", round + 1,
+                    c.seconds, c.cpuSeconds, m.seconds, m.cpuSeconds, m.peakKb / 1024.0);
         if (round == 0 || c.seconds < bestCurl.seconds) bestCurl = c;
         if (round == 0 || m.seconds < bestModule.seconds) bestModule = m;
         if (m.peakKb > bestModule.peakKb) bestModule.peakKb = m.peakKb;

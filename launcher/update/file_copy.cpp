@@ -15,7 +15,10 @@ bool ReplaceWithCopy(const wxString& from, const wxString& to)
     const fs::file_status sourceStatus = fs::status(source, ec);
     if (ec || !fs::is_regular_file(sourceStatus)) return false;
 
-    fs::perms mode = sourceStatus.permissions();
+    // The copy is made with the source's mode; executable bits of the file
+    // it replaces are added.
+    const fs::perms sourceMode = sourceStatus.permissions();
+    fs::perms mode = sourceMode;
     const fs::file_status old = fs::status(target, ec);
     if (!ec && fs::is_regular_file(old)) {
         mode |= old.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
@@ -27,7 +30,7 @@ bool ReplaceWithCopy(const wxString& from, const wxString& to)
         fs::remove(temporary, ec);
         return false;
     }
-    fs::permissions(temporary, mode, ec);
+    if (mode != sourceMode) fs::permissions(temporary, mode, ec);
     fs::rename(temporary, target, ec);
     if (ec) {
         std::error_code ignored;

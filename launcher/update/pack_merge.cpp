@@ -92,7 +92,10 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
                 to = dataEnd;
                 dataEnd += e.dataSize;
             } else {
+                // An index pointing past the end of the data file makes the
+                // file grow here; later entries are appended after that.
                 to = t.dataOffset;
+                dataEnd = std::max(dataEnd, to + e.dataSize);
             }
             t = FromPatch(e, static_cast<std::uint32_t>(to));
             edits.MarkChanged(p.targetSlot);

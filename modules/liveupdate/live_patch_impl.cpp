@@ -106,12 +106,6 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
         LogError("no package leads from Version " + os::ToUtf8(version) + " to " + manifest_.version);
         return false;
     }
-    const std::string downloadDir = moduleDir_ + kDownloadDir;
-    if (::mkdir(downloadDir.c_str(), 0755) != 0 && errno != EEXIST) {
-        LogWarning("cannot create " + downloadDir + ": " + std::strerror(errno));
-        return false;
-    }
-
     for (const GamePackage* package : plan) {
         std::wstring path;
         if (!FetchPackage(package->file, path)) return false;
@@ -144,7 +138,14 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
 
 bool LivePatchImpl::FetchPackage(const PackageFile& file, std::wstring& path)
 {
-    const std::string native = moduleDir_ + kDownloadDir + PackageFileName(file.url);
+    // Made for every package: the launcher removes the download directory
+    // once it has installed a package.
+    const std::string downloadDir = moduleDir_ + kDownloadDir;
+    if (::mkdir(downloadDir.c_str(), 0755) != 0 && errno != EEXIST) {
+        LogWarning("cannot create " + downloadDir + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::string native = downloadDir + PackageFileName(file.url);
     path = os::FromUtf8(native);
     std::vector<std::string> addresses;
     if (HasScheme(file.url)) {

@@ -1,8 +1,8 @@
 #include "package_download.h"
 
 #include "curl_handle.h"
+#include "hashing_writer.h"
 #include "http_fetch.h"
-#include "hash_pipeline.h"
 #include "unique_fd.h"
 
 #include <cerrno>
@@ -21,10 +21,10 @@ namespace {
 // State of one transfer, shared by libcurl's callbacks.
 class Transfer {
 public:
-    Transfer(const DownloadTarget& target, const DownloadProgress& progress, CURL* handle, int fd,
-             std::uint64_t offset, HashPipeline& hash)
-        : target_(target), progress_(progress), handle_(handle), fd_(fd), requestedOffset_(offset), written_(offset),
-          hash_(hash)
+    Transfer(const DownloadTarget& target, const DownloadProgress& progress, CURL* handle, HashingWriter& writer,
+             std::uint64_t offset)
+        : target_(target), progress_(progress), handle_(handle), writer_(writer), requestedOffset_(offset),
+          written_(offset)
     {
     }
 
@@ -65,7 +65,12 @@ private:
             take = static_cast<size_t>(room);
             reachedSize_ = true;
         }
-        if (take > 0 && !WriteAll(data, take)) return 0;
+        if (take > 0 && !writer_.Append(data, take)) {
+            failure_ = writer_.error();
+            badData_ = true;
+            return 0;
+        }
+        written_ += take;
         if (written_ == target_.size) reachedSize_ = true;
         if (progress_ && !progress_(written_, target_.size)) {
             aborted_ = true;
@@ -94,8 +99,9 @@ private:
         if (status == 200) {
             if (requestedOffset_ > 0) {
                 // The server ignored the range: the body is the whole file.
-                if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 || !hash_.Reset()) {
-                    failure_ = std::string("cannot restart the file: ") + std::strerror(errno);
+                if (!writer_.Restart()) {
+                    failure_ = writer_.error();
+                    badData_ = true;
                     return false;
                 }
                 written_ = 0;
@@ -106,33 +112,12 @@ private:
         return false;
     }
 
-    bool WriteAll(const char* data, size_t n)
-    {
-        if (!hash_.Update(data, n)) {
-            failure_ = "hashing failed";
-            return false;
-        }
-        while (n > 0) {
-            ssize_t w = ::write(fd_, data, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                failure_ = std::string("cannot write the file: ") + std::strerror(errno);
-                return false;
-            }
-            data += w;
-            n -= static_cast<size_t>(w);
-            written_ += static_cast<std::uint64_t>(w);
-        }
-        return true;
-    }
-
     const DownloadTarget& target_;
     const DownloadProgress& progress_;
     CURL* handle_;
-    int fd_;
+    HashingWriter& writer_;
     std::uint64_t requestedOffset_;
     std::uint64_t written_;
-    HashPipeline& hash_;
     long long contentRangeStart_ = -1;
     bool started_ = false;
     bool reachedSize_ = false;
@@ -141,23 +126,22 @@ private:
     std::string failure_;
 };
 
-// Hashes the part of the package an earlier attempt left; offset receives
-// its length. False when it cannot be used.
-bool HashExistingFile(const DownloadTarget& target, HashPipeline& hash, std::uint64_t& offset)
+// Hashes the part of the package an earlier attempt left in the file;
+// offset receives its length. False when it cannot be used.
+bool HashExistingPart(int fd, std::uint64_t size, HashingWriter& writer, std::uint64_t& offset)
 {
-    UniqueFd fd(::open(target.path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > target.size) return false;
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > size) return false;
     std::vector<char> buffer(1 << 20);
     offset = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (n < 0) return false;
         if (n == 0) break;
-        if (!hash.Update(buffer.data(), static_cast<size_t>(n))) return false;
+        if (!writer.HashOnly(buffer.data(), static_cast<size_t>(n))) return false;
         offset += static_cast<std::uint64_t>(n);
     }
-    return offset == static_cast<std::uint64_t>(st.st_size);
+    return offset == static_cast<std::uint64_t>(st.st_size) && ::lseek(fd, 0, SEEK_END) >= 0;
 }
 
 DownloadResult Discard(const DownloadTarget& target, std::string error)
@@ -176,12 +160,13 @@ DownloadResult Fail(std::string error)
     return r;
 }
 
-DownloadResult CheckHash(const DownloadTarget& target, HashPipeline& hash, std::uint64_t size)
+DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, UniqueFd& fd, std::uint64_t size)
 {
     std::string hex;
-    if (size != target.size) return Discard(target, "size " + std::to_string(size) + " instead of " +
-                                                        std::to_string(target.size));
-    if (!hash.FinishHex(hex)) return Discard(target, "hashing failed");
+    if (!writer.FinishHex(hex)) return Discard(target, writer.error());
+    if (!fd.Close()) return Discard(target, std::string("cannot write the file: ") + std::strerror(errno));
+    if (size != target.size)
+        return Discard(target, "size " + std::to_string(size) + " instead of " + std::to_string(target.size));
     if (hex != target.sha256) return Discard(target, "SHA-256 " + hex + " instead of " + target.sha256);
     DownloadResult r;
     r.verified = true;
@@ -193,22 +178,23 @@ DownloadResult CheckHash(const DownloadTarget& target, HashPipeline& hash, std::
 DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
                                const DownloadProgress& progress)
 {
-    HashPipeline hash;
-    std::uint64_t offset = 0;
-    if (resume && !HashExistingFile(target, hash, offset)) {
-        offset = 0;
-        hash.Reset();
-    }
-    UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC), 0644));
+    UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
     if (!fd) return Fail("cannot open " + target.path + ": " + std::strerror(errno));
+    // Declared after fd: the writer's thread ends before the file closes.
+    HashingWriter writer(fd.get());
+    std::uint64_t offset = 0;
+    if (resume && !HashExistingPart(fd.get(), target.size, writer, offset)) {
+        offset = 0;
+        if (!writer.Restart()) return Discard(target, writer.error());
+    }
     if (offset == target.size) {
         if (progress && !progress(offset, target.size)) return Fail("aborted by the progress callback");
-        return CheckHash(target, hash, offset);
+        return CheckHash(target, writer, fd, offset);
     }
 
     CurlHandle handle(curl_easy_init());
     if (!handle || !ApplyTransferOptions(handle.get(), target.url, settings)) return Fail("cannot set up a transfer");
-    Transfer transfer(target, progress, handle.get(), fd.get(), offset, hash);
+    Transfer transfer(target, progress, handle.get(), writer, offset);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string range = std::to_string(offset) + "-";
     curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorBuffer);
@@ -223,12 +209,9 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     if (transfer.badData()) return Discard(target, transfer.failure());
     if (transfer.failed()) return Fail(transfer.failure());
     if (transfer.aborted()) return Fail("aborted by the progress callback");
+    if (transfer.reachedSize()) return CheckHash(target, writer, fd, transfer.written());
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.reachedSize()) {
-        if (!fd.Close()) return Fail("cannot write the file: " + std::string(std::strerror(errno)));
-        return CheckHash(target, hash, transfer.written());
-    }
     if (rc != CURLE_OK) return Fail(DescribeCurlResult(rc, errorBuffer));
     if (status != 200 && status != 206) return Fail("HTTP status " + std::to_string(status));
     // A complete answer shorter than the manifest's size.
@@ -237,4 +220,3 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
 }
 
 }  // namespace liveupdate
-

@@ -263,6 +263,8 @@ public:
     CStdString GetClass() const override;  // "ListUI"
     int GetCurSel() const;
     bool SelectItem(int index);
+    // Scrolls the rows by dy pixels (down when positive), within the rows.
+    void ScrollBy(int dy);
 
 protected:
     void LayoutItems() override;

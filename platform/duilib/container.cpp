@@ -3,6 +3,8 @@
 #include "ui_lock.h"
 #include "window_system.h"
 
+#include <algorithm>
+
 namespace DuiLib {
 namespace {
 
@@ -116,15 +118,29 @@ bool CListUI::SelectItem(int index)
     return true;
 }
 
+void CListUI::ScrollBy(int dy)
+{
+    {
+        UiGuard lock(UiMutex());
+        m_state->scrollY += dy;
+        LayoutItems();
+    }
+    Invalidate();
+}
+
 void CListUI::LayoutItems()
 {
-    // Items are rows of the item height from the list's top edge.
+    // Items are rows of the item height from the list's top edge, moved up
+    // by the scrolled distance (kept between the first and the last row).
     const RECT& list = m_state->rc;
+    const int content = static_cast<int>(m_items.size()) * m_state->itemHeight;
+    const int maxScroll = std::max(0, content - static_cast<int>(list.bottom - list.top));
+    m_state->scrollY = std::clamp(m_state->scrollY, 0, maxScroll);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         RECT rc;
         rc.left = list.left;
         rc.right = list.right;
-        rc.top = list.top + static_cast<LONG>(i) * m_state->itemHeight;
+        rc.top = list.top - m_state->scrollY + static_cast<LONG>(i) * m_state->itemHeight;
         rc.bottom = rc.top + m_state->itemHeight;
         m_items[i]->SetPos(rc);
     }

@@ -215,6 +215,8 @@ void CControlUI::SetAttribute(const CStdString& name, const CStdString& value)
         s.itemSelectedBkColor = ParseColor(value);
     } else if (name == L"itemtextcolor") {
         s.itemTextColor = ParseColor(value);
+    } else if (name == L"scrollbarcolor") {
+        s.scrollBarColor = ParseColor(value);
     } else if (name == L"itemfont") {
         s.itemFont = ParseInt(value, -1);
     } else if (name == L"itemalign") {

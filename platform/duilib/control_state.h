@@ -52,6 +52,8 @@ struct CControlUI::State {
     // Lists and combos: item look and the selection
     int itemHeight = 24;
     int curSel = -1;
+    int scrollY = 0;  // lists: pixels scrolled from the first item
+    DWORD scrollBarColor = 0x80FFFFFF;
     DWORD itemBkColor = 0, itemHotBkColor = 0, itemSelectedBkColor = 0;
     DWORD itemTextColor = 0xFF000000;
     int itemFont = -1;

@@ -65,8 +65,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             return false;
         }
         if (dynamic_cast<CListLabelElementUI*>(c)) {
-            if (auto* list = dynamic_cast<CListUI*>(c->GetParent())) list->SelectItem(IndexIn(list, c));
+            // As with buttons, the notification comes before the item's own change.
             SendNotify(c, L"itemclick");
+            if (auto* list = dynamic_cast<CListUI*>(c->GetParent())) list->SelectItem(IndexIn(list, c));
         } else if (auto* combo = dynamic_cast<CComboUI*>(c)) {
             ChooseComboItem(combo);
         }
@@ -83,6 +84,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         if (!RaiseEvent(c, UIEVENT_BUTTONUP, pt, wParam, lParam)) return false;
         win::RequestRepaint(GetPaintWindow());
         if (!IsClickable(c) || !c->IsEnabled() || !Inside(c->GetPos(), pt)) return false;
+        // "click" first: its handlers see an option's selection from before
+        // the click, which the option then toggles.
+        SendNotify(c, L"click");
         if (auto* option = dynamic_cast<COptionUI*>(c)) {
             // An option of a group stays selected when clicked again.
             if (!option->GetGroup().empty())
@@ -90,7 +94,6 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             else
                 option->Selected(!option->IsSelected());
         }
-        SendNotify(c, L"click");
         return false;
     }
     case WM_MOUSEMOVE: {
@@ -112,6 +115,19 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
             }
         }
         if (now) RaiseEvent(now, UIEVENT_MOUSEMOVE, pt, wParam, lParam);
+        return false;
+    }
+    case WM_MOUSEWHEEL: {
+        POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(GetPaintWindow(), &client);
+        for (CControlUI* c = FindControl(client); c; c = c->GetParent()) {
+            auto* list = dynamic_cast<CListUI*>(c);
+            if (!list || dynamic_cast<CComboUI*>(c)) continue;
+            const int rows = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+            UiGuard lock(UiMutex());
+            list->ScrollBy(rows * ControlAccess::Of(list).itemHeight);
+            break;
+        }
         return false;
     }
     case WM_MOUSELEAVE: {

@@ -46,6 +46,22 @@ struct Collector {
         item.stateImage = s.normalImage;
     }
 
+    // A thin bar at the list's right edge when its rows do not all fit.
+    void AddScrollBar(const CControlUI::State& s, const RECT& clip, int rows) const
+    {
+        const long height = s.rc.bottom - s.rc.top;
+        const long content = static_cast<long>(rows) * s.itemHeight;
+        if (content <= height || height <= 0 || !s.scrollBarColor) return;
+        PaintItem bar;
+        bar.rc.right = s.rc.right;
+        bar.rc.left = s.rc.right - 4;
+        bar.rc.top = s.rc.top + s.scrollY * height / content;
+        bar.rc.bottom = bar.rc.top + std::max(8L, height * height / content);
+        bar.clip = clip;
+        bar.bkColor = s.scrollBarColor;
+        out.items.push_back(bar);
+    }
+
     void Add(CControlUI* c, const RECT& clip, const CControlUI::State* list, bool listItemSelected)
     {
         const CControlUI::State& s = ControlAccess::Of(c);
@@ -93,6 +109,7 @@ struct Collector {
         const bool isList = dynamic_cast<CListUI*>(c) != nullptr;
         for (std::size_t i = 0; i < items->size(); ++i)
             Add((*items)[i], visible, isList ? &s : nullptr, isList && static_cast<int>(i) == s.curSel);
+        if (isList) AddScrollBar(s, visible, static_cast<int>(items->size()));
     }
 };
 

@@ -409,19 +409,23 @@ bool AcceptsInput(HWND hwnd)
     return rec && rec->enabled && rec->visible && !rec->destroying;
 }
 
-LRESULT MouseInput(HWND hwnd, UINT msg, POINT client)
+LRESULT MouseInput(HWND hwnd, UINT msg, POINT client, WPARAM wParam)
 {
     if (!AcceptsInput(hwnd)) return 0;
     const LPARAM at = MAKELPARAM(client.x, client.y);
-    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) {
-        Dispatch(hwnd, msg, 0, at);
-        return HTCLIENT;
-    }
     RECT rc;
     {
         auto rec = Find(hwnd);
         UiGuard lock(UiMutex());
         rc = rec->rect;
+    }
+    if (msg == WM_MOUSEWHEEL) {
+        Dispatch(hwnd, msg, wParam, MAKELPARAM(rc.left + client.x, rc.top + client.y));
+        return HTCLIENT;
+    }
+    if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) {
+        Dispatch(hwnd, msg, wParam, at);
+        return HTCLIENT;
     }
     const LRESULT hit = Dispatch(hwnd, WM_NCHITTEST, 0, MAKELPARAM(rc.left + client.x, rc.top + client.y));
     if (!Find(hwnd)) return 0;

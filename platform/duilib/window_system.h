@@ -108,7 +108,8 @@ bool AcceptsInput(HWND hwnd);
 
 // Mouse input from a backend, client coordinates. Button presses run the
 // hit test first: the result is HTCAPTION when the press starts a drag.
-LRESULT MouseInput(HWND hwnd, UINT msg, POINT client);
+// Wheel messages carry the delta in wParam's high word.
+LRESULT MouseInput(HWND hwnd, UINT msg, POINT client, WPARAM wParam = 0);
 
 }  // namespace win
 }  // namespace DuiLib

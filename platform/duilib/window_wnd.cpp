@@ -113,7 +113,11 @@ UINT CWindowWnd::ShowModal()
     // Only locals from here on: the object may delete itself in its
     // final-message hook while the modal loop runs.
     const HWND owner = rec->owner;
-    const bool ownerWasEnabled = owner && win::AcceptsInput(owner);
+    bool ownerWasEnabled = false;
+    if (auto ownerRec = win::Find(owner)) {
+        UiGuard lock(UiMutex());
+        ownerWasEnabled = ownerRec->enabled;
+    }
     if (owner) win::SetEnabled(owner, false);
     win::Show(hwnd, true, true);
     TheBackend().RunLoop([rec] {
@@ -122,7 +126,7 @@ UINT CWindowWnd::ShowModal()
     });
     if (owner && ownerWasEnabled && win::Find(owner)) {
         win::SetEnabled(owner, true);
-        win::Show(owner, true, true);
+        if (IsWindowVisible(owner)) win::Show(owner, true, true);
     }
     UiGuard lock(UiMutex());
     return rec->modalResult;

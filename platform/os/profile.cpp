@@ -3,7 +3,6 @@
 #include "replace_file.h"
 #include "text_conv.h"
 
-#include <climits>
 #include <cstdio>
 #include <cwctype>
 #include <locale.h>
@@ -74,33 +73,15 @@ std::wstring_view Trim(std::wstring_view s)
     return s;
 }
 
-// Locale text of a line. Bytes that are no character of the locale become
-// U+FFFD, the rest of the line is still converted.
+// Locale text of a line; bytes that are no character of the locale become
+// U+FFFD.
 std::wstring Decode(std::string_view bytes)
 {
-    std::wstring out;
     // Every locale's encoding keeps ASCII as it is.
     bool ascii = true;
     for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return std::wstring(bytes.begin(), bytes.end());
-    if (FromAnsi(std::string(bytes), out)) return out;
-    out.clear();
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::wstring one;
-        std::size_t len = 1;
-        for (; len <= MB_LEN_MAX && i + len <= bytes.size(); ++len) {
-            if (FromAnsi(std::string(bytes.substr(i, len)), one) && one.size() == 1) break;
-        }
-        if (one.size() == 1 && len <= MB_LEN_MAX && i + len <= bytes.size()) {
-            out += one;
-            i += len;
-        } else {
-            out += L'\xFFFD';
-            ++i;
-        }
-    }
-    return out;
+    return FromAnsiLenient(bytes);
 }
 
 std::string Encode(const std::wstring& text)

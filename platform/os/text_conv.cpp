@@ -120,4 +120,30 @@ bool FromAnsi(const std::string& bytes, std::wstring& out)
     return ok;
 }
 
+std::wstring FromAnsiLenient(std::string_view bytes)
+{
+    locale_t old = uselocale(UserLocale());
+    std::wstring out;
+    out.reserve(bytes.size());
+    std::mbstate_t st{};
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        wchar_t wc;
+        size_t r = std::mbrtowc(&wc, p, left, &st);
+        if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
+            out += L'\xFFFD';
+            st = std::mbstate_t{};
+            r = 1;
+        } else {
+            if (r == 0) r = 1;  // embedded NUL
+            out += wc;
+        }
+        p += r;
+        left -= r;
+    }
+    uselocale(old);
+    return out;
+}
+
 }  // namespace os

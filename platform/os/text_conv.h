@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace os {
 
@@ -16,5 +17,8 @@ inline std::string NativePath(const std::wstring& path) { return ToUtf8(path); }
 // False when a character has no representation there.
 bool ToAnsi(const std::wstring& text, std::string& out);
 bool FromAnsi(const std::string& bytes, std::wstring& out);
+// The same for text that may hold bytes of no character of the locale (a
+// damaged or binary file): each such byte becomes U+FFFD.
+std::wstring FromAnsiLenient(std::string_view bytes);
 
 }  // namespace os

@@ -106,6 +106,14 @@ bool DragWindow(HWND hwnd, POINT client, int dx, int dy)
     return true;
 }
 
+bool Wheel(HWND hwnd, POINT client, int notches)
+{
+    if (!win::AcceptsInput(hwnd)) return false;
+    MoveCursorTo(hwnd, client);
+    win::MouseInput(hwnd, WM_MOUSEWHEEL, client, static_cast<WPARAM>(MAKELPARAM(0, -notches * WHEEL_DELTA)));
+    return true;
+}
+
 void SetNextListChoice(int index)
 {
     std::lock_guard lock(State().mutex);

@@ -30,6 +30,8 @@ bool ClickAt(HWND hwnd, POINT client);
 // Press at a client point, move by (dx, dy), release: moves the window
 // when the hit test answered HTCAPTION. True when it moved.
 bool DragWindow(HWND hwnd, POINT client, int dx, int dy);
+// Turns the mouse wheel at a client point: notches > 0 scroll down.
+bool Wheel(HWND hwnd, POINT client, int notches);
 // The item the next drop-down (a click on a combo) picks; -1: none.
 void SetNextListChoice(int index);
 

@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace DuiLib::wxui {
 namespace {
 
@@ -36,6 +38,7 @@ DuiFrame::DuiFrame(HWND hwnd, wxWindow* owner, const wxString& title, const wxRe
     Bind(wxEVT_LEFT_DCLICK, &DuiFrame::OnLeftDouble, this);
     Bind(wxEVT_MOTION, &DuiFrame::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &DuiFrame::OnLeave, this);
+    Bind(wxEVT_MOUSEWHEEL, &DuiFrame::OnWheel, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &DuiFrame::OnCaptureLost, this);
     Bind(wxEVT_CLOSE_WINDOW, &DuiFrame::OnClose, this);
     Bind(wxEVT_ICONIZE, &DuiFrame::OnIconize, this);
@@ -106,6 +109,13 @@ void DuiFrame::OnMotion(wxMouseEvent& event)
 void DuiFrame::OnLeave(wxMouseEvent& event)
 {
     if (m_hwnd && !m_dragging) win::MouseInput(m_hwnd, WM_MOUSELEAVE, ToPoint(event.GetPosition()));
+}
+
+void DuiFrame::OnWheel(wxMouseEvent& event)
+{
+    if (!m_hwnd || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+    const int delta = event.GetWheelRotation() * WHEEL_DELTA / std::max(1, event.GetWheelDelta());
+    win::MouseInput(m_hwnd, WM_MOUSEWHEEL, ToPoint(event.GetPosition()), static_cast<WPARAM>(MAKELPARAM(0, delta)));
 }
 
 void DuiFrame::OnCaptureLost(wxMouseCaptureLostEvent&)

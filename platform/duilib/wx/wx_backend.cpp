@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -199,7 +200,13 @@ int WxBackend::MessageBox(HWND owner, const std::wstring& text, const std::wstri
     }
     if ((type & 0xF0) == MB_ICONERROR) style |= wxICON_ERROR;
     if ((type & 0xF0) == MB_ICONINFORMATION) style |= wxICON_INFORMATION;
-    wxMessageDialog dialog(FrameOf(owner), wxString(text), wxString(caption), style);
+    // The generic dialog is a wx window, so its title can be published for
+    // name lookups like every other window's (the native one is not).
+    wxGenericMessageDialog dialog(FrameOf(owner), wxString(text), wxString(caption), style);
+    dialog.Bind(wxEVT_SHOW, [&dialog](wxShowEvent& event) {
+        if (event.IsShown()) PublishTitle(&dialog, dialog.GetTitle());
+        event.Skip();
+    });
     switch (dialog.ShowModal()) {
     case wxID_CANCEL: return IDCANCEL;
     case wxID_YES: return IDYES;

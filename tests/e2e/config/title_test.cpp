@@ -34,8 +34,9 @@ std::string Encipher(const std::string& plain)
 // A started process, ended (SIGTERM, then SIGKILL) and reaped on scope exit.
 class Process {
 public:
+    // Descriptors without close-on-exec are inherited (Xvfb's -displayfd).
     Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const fs::path& out,
-            int keepFd = -1, const fs::path& cwd = {})
+            const fs::path& cwd = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -51,7 +52,6 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        (void)keepFd;  // inherited: opened without close-on-exec
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -109,7 +109,7 @@ TEST(LauncherTitle, EncipheredWebIniGivesTheWindowTitle)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     Process xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                 scratch / "xvfb.log", fds[1]);
+                 scratch / "xvfb.log");
     close(fds[1]);
     std::string number;
     char c;
@@ -119,7 +119,7 @@ TEST(LauncherTitle, EncipheredWebIniGivesTheWindowTitle)
     const std::string display = ":" + number;
 
     Process launcher({(game / "launcher").string()}, {"DISPLAY=" + display, "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
-                     scratch / "launcher.log", -1, game.path());
+                     scratch / "launcher.log", game.path());
     std::string window;
     for (int i = 0; i < 150 && window.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -42,7 +42,9 @@ public:
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        // -terminate: the server also ends when this process dies early.
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", "-terminate", nullptr};
         const int spawned = posix_spawnp(&m_pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ);
         close(fds[1]);
         std::string number;
@@ -152,6 +154,20 @@ TEST_F(WxBackend, PaintsSkinWithRoundCorners)
     EXPECT_EQ(Pixel(shot, 101, 101), "srgb(0,0,0)") << "the rounded corner is cut away";
 }
 
+TEST_F(WxBackend, WorkerChangesAreRepainted)
+{
+    CControlUI* area = wnd->paintManager.FindControl(L"Area");
+    const std::string shot = (skins.dir.path() / "hidden.png").string();
+    WithPlayer([&] {
+        Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread([area] { area->SetVisible(false); }).join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Shell("import -window root '" + shot + "'");
+    });
+    EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,64,192)") << "the hidden control is painted over";
+}
+
 TEST_F(WxBackend, CaptionDragMovesWindow)
 {
     wnd->messages.clear();
@@ -198,6 +214,20 @@ TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
     EXPECT_FALSE(IsWindow(dialog.GetHWND()));
     EXPECT_TRUE(ownerDisabled);
     EXPECT_EQ(GetWindowStyle(hwnd) & WS_DISABLED, 0u) << "enabled again after the modal loop";
+}
+
+TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
+{
+    std::string found;
+    std::thread player([&] {
+        found = Shell("xdotool search --sync --name 'DuiBox' 2>/dev/null | head -1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool windowfocus --sync " + found + " key Escape");
+    });
+    const int answer = MessageBox(hwnd, L"游戏正在连接服务器", L"提示 DuiBox", MB_OKCANCEL);
+    player.join();
+    EXPECT_FALSE(found.empty());
+    EXPECT_EQ(answer, IDCANCEL);
 }
 
 TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)

@@ -40,10 +40,11 @@ void WriteFile(const std::string& path, const std::string& text, fs::perms perms
     fs::permissions(path, perms);
 }
 
-bool WaitForFile(const std::string& path)
+template <typename Condition>
+bool WaitFor(Condition done)
 {
     for (int i = 0; i < 100; ++i) {
-        if (fs::exists(path)) return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -94,7 +95,13 @@ TEST_P(Install, WaitsInstallsTheTreeAndRestartsTheLauncher)
         args.push_back(text);
     }
     ASSERT_EQ(RunProgram(game_ + "launcher", args), 0);
-    ASSERT_TRUE(WaitForFile(game_ + "restarted")) << ReadFile(game_ + "launcherupdate.log");
+    // The restarted launcher may write its mark before the updater logs
+    // that it started it.
+    const std::string started = "started " + game_ + "launcher";
+    ASSERT_TRUE(WaitFor([&] {
+        return fs::exists(game_ + "restarted") &&
+               ReadFile(game_ + "launcherupdate.log").find(started) != std::string::npos;
+    })) << ReadFile(game_ + "launcherupdate.log");
 
     EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "#!/bin/sh\necho new\n");
     EXPECT_EQ(fs::status(game_ + "bin/tool.sh").permissions() & fs::perms::all, fs::perms(0750));
@@ -109,7 +116,6 @@ TEST_P(Install, WaitsInstallsTheTreeAndRestartsTheLauncher)
         EXPECT_EQ(e.path().string().find(".lu-new"), std::string::npos) << e.path();
     const std::string log = ReadFile(game_ + "launcherupdate.log");
     EXPECT_NE(log.find("installed sub dir/deep/x.dat"), std::string::npos) << log;
-    EXPECT_NE(log.find("started " + game_ + "launcher"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Install,

@@ -260,8 +260,9 @@ TEST(SafetyLongerPackage, ReadingStopsAtTheManifestSize)
     ModuleUnderTest module(game.path(), {repository.publicKey(), true});
     ASSERT_TRUE(module.Connect(repository.versionUrl(), "1.0.1"));
     ASSERT_TRUE(module.RunUpdate("1.0.1", "7")) << module.log();
-    EXPECT_EQ(std::filesystem::file_size(module.downloadDir() + kPackageName), kPackageSize);
     ASSERT_EQ(module.Summary(), (std::vector<std::string>{"progress p.upd", "ready p.upd", "version 1.0.2", "complete"}));
+    EXPECT_EQ(module.events()[module.events().size() - 3].fileSize, kPackageSize);
+    EXPECT_EQ(module.events()[module.events().size() - 3].fileSha256, repository.sha256());
 }
 
 // Resume after a dropped connection: the second attempt asks for the rest
@@ -330,12 +331,12 @@ TEST_P(Resume, SecondAttemptCompletesTheDroppedDownload)
     for (const RecordedEvent& e : module.events()) {
         if (e.kind == EventKind::Ready) {
             EXPECT_EQ(e.fileSha256, sha);
+            EXPECT_EQ(e.fileSize, kPackageSize);
         }
     }
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0], "");
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kPackageSize / 2) + "-");
-    EXPECT_EQ(std::filesystem::file_size(module.downloadDir() + kPackageName), kPackageSize);
     EXPECT_EQ(bodyBytes, honoursRange ? kPackageSize : kPackageSize + kPackageSize / 2);
 }
 

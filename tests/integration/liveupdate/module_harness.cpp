@@ -24,6 +24,13 @@ std::string NameOf(const wchar_t* file)
     return path.substr(path.rfind('/') + 1);
 }
 
+// A ".upd" package other than the launcher's ("launcher-*.upd" in the
+// tests' repositories).
+bool IsGameUpd(const std::string& name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".upd") == 0 && name.rfind("launcher", 0) != 0;
+}
+
 void OnEvent(const wchar_t* file, std::int32_t done, std::int32_t total, bool finished, LiveUpdateHolder* context,
              bool forLVersion, bool serviceFilesOnly)
 {
@@ -37,9 +44,13 @@ void OnEvent(const wchar_t* file, std::int32_t done, std::int32_t total, bool fi
         e.file = NameOf(file);
         e.kind = finished ? EventKind::Ready : EventKind::Progress;
         if (finished) {
+            const std::string path = os::ToUtf8(file);
             unsigned long long size = 0;
-            liveupdate::Sha256FileHex(os::ToUtf8(file), e.fileSha256, size);
+            liveupdate::Sha256FileHex(path, e.fileSha256, size);
             e.fileSize = size;
+            // Like the launcher after installing a game package: its
+            // download directory goes.
+            if (IsGameUpd(e.file)) std::filesystem::remove_all(path.substr(0, path.rfind('/')));
         }
     } else if (finished) {
         e.kind = EventKind::Complete;

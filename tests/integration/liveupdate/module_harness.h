@@ -1,6 +1,8 @@
 // Plays the launcher's part for the live-update module: makes an
 // installation directory with a copy of "LiveUpdate.dll", loads it, wires
 // the callbacks and records every event, progress call and log record.
+// Like the launcher, it removes the download directory after each game
+// package in a ".upd" file.
 #pragma once
 
 #include "modules/liveupdate/live_patch.h"

@@ -118,7 +118,9 @@ TEST_P(ConfigIniRead, ReadsPlainOrEncipheredAndLeavesNoTemporaryFile)
         const ConfigIni ini(wxString(name), c.form);
         const wxString value = ini.Exists() ? ini.Read(wxS("Setting"), wxS("AppTitle"), wxS("default")) : wxS("default");
         EXPECT_EQ(value.ToStdString(), c.expected);
-        if (c.content == kPlain) EXPECT_EQ(ini.ReadPath(), wxString::FromUTF8((*this / name).string()));
+        if (c.content == kPlain) {
+            EXPECT_EQ(ini.ReadPath(), wxString::FromUTF8((*this / name).string()));
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(*this / (name + ".tmp")));
     EXPECT_EQ(FileCount(dir.path()), c.fileName.empty() ? 0u : 1u);

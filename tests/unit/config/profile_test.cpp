@@ -155,6 +155,10 @@ TEST(ProfileRead, HugeFileIsReadInOnePass)
     const std::wstring path = W((dir / "big.ini").string());
     EXPECT_EQ(os::GetPrivateProfileString(L"Web", L"TopUrl", L"d", 255, path), L"found");
     EXPECT_EQ(os::GetPrivateProfileString(L"Other", L"TopUrl", L"d", 255, path), L"d");
+
+    // One 100 MB line of bytes that are no character at all.
+    WriteFile(dir / "big.ini", "[Web]\nTopUrl=" + std::string(100u << 20, '\xff'));
+    EXPECT_EQ(os::GetPrivateProfileString(L"Web", L"TopUrl", L"d", 255, path), std::wstring(254, L'\xFFFD'));
 }
 
 }  // namespace

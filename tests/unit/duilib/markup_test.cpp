@@ -58,8 +58,11 @@ TEST(Markup, FailuresLeaveNoDocument)
         EXPECT_EQ(markup.LoadFromFile(c.name, 0, dir.wide().c_str()), c.ok) << c.name;
         EXPECT_EQ(markup.IsValid(), c.ok);
         EXPECT_EQ(markup.GetRoot().IsValid(), c.ok);
-        if (c.ok) EXPECT_STREQ(markup.GetRoot().GetAttributeValue(L"v"), L"文");
-        else EXPECT_STRNE(markup.GetLastErrorMessage(), "");
+        if (c.ok) {
+            EXPECT_STREQ(markup.GetRoot().GetAttributeValue(L"v"), L"文");
+        } else {
+            EXPECT_STRNE(markup.GetLastErrorMessage(), "");
+        }
     }
     CMarkup empty;
     EXPECT_FALSE(empty.LoadFromMem("", 0));

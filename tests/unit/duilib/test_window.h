@@ -20,6 +20,7 @@ struct Notice {
     std::wstring type;
     CControlUI* sender;
     WPARAM wParam;
+    bool senderSelected;  // an option's selection while the notification runs
 };
 
 class TestWindow : public CWindowWnd, public INotifyUI {
@@ -30,7 +31,11 @@ public:
     }
     ~TestWindow() override = default;
 
-    void Notify(TNotifyUI& msg) override { notices.push_back({msg.sType, msg.pSender, msg.wParam}); }
+    void Notify(TNotifyUI& msg) override
+    {
+        auto* option = dynamic_cast<COptionUI*>(msg.pSender);
+        notices.push_back({msg.sType, msg.pSender, msg.wParam, option && option->IsSelected()});
+    }
 
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
     {

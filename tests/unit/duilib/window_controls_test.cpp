@@ -154,8 +154,10 @@ TEST_F(WindowTest, OptionsToggleAndGroupsExclude)
     Headless::ClickControl(hwnd, L"B");
     EXPECT_TRUE(selected(L"B")) << "a grouped option stays selected";
     Headless::ClickControl(hwnd, L"Toggle");
+    EXPECT_FALSE(wnd->notices.back().senderSelected) << "click handlers see the state before the click";
     EXPECT_TRUE(selected(L"Toggle"));
     Headless::ClickControl(hwnd, L"Toggle");
+    EXPECT_TRUE(wnd->notices.back().senderSelected);
     EXPECT_FALSE(selected(L"Toggle"));
     EXPECT_EQ(wnd->Count(L"click"), 4);
     static_cast<COptionUI*>(wnd->paintManager.FindControl(L"A"))->Selected(true);
@@ -190,6 +192,28 @@ TEST_F(WindowTest, ListItemClickSendsEventThenItemClick)
     EXPECT_EQ(wnd->Count(L"itemclick"), 1) << "no item left to click";
 }
 
+TEST_F(WindowTest, WheelScrollsListRowsWithinBounds)
+{
+    auto* list = static_cast<CListUI*>(wnd->paintManager.FindControl(L"domainlist"));
+    for (int i = 0; i < 10; ++i) {
+        auto* item = new CListLabelElementUI;
+        ASSERT_TRUE(list->Add(item));
+        item->SetText(std::to_wstring(i));
+    }
+    const POINT firstRow{230, 100 + 15};  // 3 rows of 30 show in 90 pixels
+    struct Case {
+        int notches;
+        const wchar_t* firstVisible;
+    } cases[] = {{2, L"2"}, {-1, L"1"}, {20, L"7"}, {-20, L"0"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Headless::Wheel(hwnd, firstRow, c.notches));
+        ASSERT_TRUE(Headless::ClickAt(hwnd, firstRow));
+        EXPECT_EQ(wnd->notices.back().sender->GetText(), c.firstVisible) << c.notches;
+    }
+    EXPECT_EQ(wnd->paintManager.FindControl(POINT{230, 100 + 95}), wnd->paintManager.GetRoot())
+        << "rows scrolled out of the list cannot be hit";
+}
+
 TEST_F(WindowTest, ComboPickSendsItemSelect)
 {
     auto* combo = static_cast<CComboUI*>(wnd->paintManager.FindControl(L"ResolutionCombo"));
@@ -217,6 +241,33 @@ TEST_F(WindowTest, CaptionDragsButButtonsInItClick)
     EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_MOVE), wnd->messages.end());
     EXPECT_TRUE(Headless::ClickControl(hwnd, L"OkBtn"));
     EXPECT_EQ(wnd->Count(L"click"), 1);
+}
+
+TEST_F(WindowTest, SystemCommandsMinimiseMaximiseRestore)
+{
+    Headless::SetWorkArea(RECT{0, 0, 1280, 690});
+    RECT original;
+    GetWindowRect(hwnd, &original);
+    wnd->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(GetWindowStyle(hwnd) & WS_MINIMIZE, WS_MINIMIZE);
+    wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_FALSE(IsIconic(hwnd));
+    wnd->messages.clear();
+    wnd->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_GETMINMAXINFO), wnd->messages.end());
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.right - rc.left, 1280);
+    EXPECT_EQ(rc.bottom - rc.top, 690);
+    EXPECT_EQ(wnd->paintManager.GetRoot()->GetPos().right, 1280) << "the skin follows the client size";
+    wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    GetWindowRect(hwnd, &rc);
+    EXPECT_EQ(rc.left, original.left);
+    EXPECT_EQ(rc.right, original.right);
+    Headless::SetWorkArea(RECT{0, 0, 1024, 768});
 }
 
 TEST_F(WindowTest, CloseDestroysWithFinalMessage)

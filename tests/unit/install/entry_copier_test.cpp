@@ -24,7 +24,7 @@ public:
 
 TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
 {
-    ScratchDir dir;
+    TempDir dir;
     std::mt19937 rng(3);
     Bytes source(9u << 20, '\0');
     for (char& c : source) c = static_cast<char>(rng());
@@ -68,7 +68,7 @@ TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
 
 TEST(EntryCopier, SourceEndingEarlyFails)
 {
-    ScratchDir dir;
+    TempDir dir;
     WriteAll(dir.path() / "from", "0123456789");
     WriteAll(dir.path() / "to", "");
     Fd from(dir.path() / "from", O_RDONLY);

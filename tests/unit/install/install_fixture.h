@@ -1,63 +1,35 @@
-// Small helpers for the installation tests: a scratch directory and whole
-// files as byte strings.
+// Small helpers for the installation tests: whole files as byte strings,
+// pack index bytes built independently of the code under test.
 #pragma once
+
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace installtest {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
-inline Bytes ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+inline Bytes ReadAll(const fs::path& path) { return testsupport::ReadFile(path); }
 
+// Writes the file, making its directories first.
 inline void WriteAll(const fs::path& path, const Bytes& bytes)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    testsupport::WriteFile(path, bytes);
 }
 
 inline wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.native()); }
 
-// A fresh directory per test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info ? info->test_suite_name() : "t") + "_" + (info ? info->name() : "x");
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        path_ = fs::temp_directory_path() / ("launcher_install_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 // Little-endian encoding written for the tests, independent of the code
 // under test.

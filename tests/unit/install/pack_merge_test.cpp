@@ -22,7 +22,7 @@ struct MergeCase {
 
 class PackMerge : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     fs::path Pkg(const char* name) const { return dir.path() / "pkg" / name; }
     fs::path Inst(const char* name) const { return dir.path() / "game" / name; }
 };
@@ -48,6 +48,9 @@ TEST_F(PackMerge, AppliesPatchRecordsToDataAndIndex)
          "AAAABBBBQQYYYY", IndexBytes({{8, 2, 2, 2, 2, 2}, kIndex[1]})},
         {"entry not present locally is appended", "", "SS", {{{0, 2, 4, 4, 4, 4}, 1}},
          "AAAABBBBSS", IndexBytes({kIndex[0], {8, 2, 4, 4, 4, 4}}), {kIndex[0], {0xFFFFFFFF, 4, 5, 6, 7, 8}}},
+        {"entry placed past the data end is followed by new ones", "", "Pn", {{{0, 1, 1, 1, 1, 1}, 1}, {{1, 1, 2, 2, 2, 2}, 5}},
+         "AAAABBBB" + Bytes(2, '\0') + "Pn", IndexBytes({kIndex[0], {10, 1, 1, 1, 1, 1}, {11, 1, 2, 2, 2, 2}}),
+         {kIndex[0], {10, 1, 5, 6, 7, 8}}},
         {"empty patch", "", "", {}, kData, IndexBytes(kIndex)},
     };
     for (const MergeCase& c : cases) {
@@ -158,7 +161,7 @@ TEST_F(PackMerge, PatchIndexFileMarksEntriesNotPresent)
 
 TEST(FileSize, SizeOrOneWithRecord)
 {
-    ScratchDir dir;
+    TempDir dir;
     WriteAll(dir.path() / "five", "12345");
     WriteAll(dir.path() / "empty", "");
     struct Case {

@@ -18,7 +18,7 @@ Bytes RandomBytes(std::mt19937& rng, std::size_t size)
 
 TEST(PackMergeProperty, EverySlotReadsItsExpectedBytes)
 {
-    ScratchDir dir;
+    TempDir dir;
     const fs::path pkgIndex = dir.path() / "pkg/login.dat.i";
     const fs::path instIndex = dir.path() / "game/login.dat.i";
     for (unsigned seed = 1; seed <= 40; ++seed) {

@@ -9,7 +9,7 @@ namespace {
 
 class PackageWalk : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     fs::path pkg = dir.path() / "pkg";
     fs::path game = dir.path() / "game";
     fs::path outside = dir.path() / "outside";

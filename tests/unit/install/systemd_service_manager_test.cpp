@@ -12,7 +12,7 @@ namespace {
 
 class SystemdTranslation : public ::testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     fs::path units = dir.path() / "units";
     fs::path calls = dir.path() / "calls.txt";
     fs::path showReply = dir.path() / "show.txt";
