@@ -10,6 +10,11 @@ MapWatcher::MapWatcher(const std::string& display)
 {
     display_ = XOpenDisplay(display.c_str());
     if (!display_) throw std::runtime_error("cannot open display " + display);
+    // A lost server connection must not end the benchmark through Xlib's
+    // exit(): it only ends this watch, so every process is still cleaned up.
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        display_, [](Display*, void* self) { static_cast<MapWatcher*>(self)->lost_ = true; }, this);
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
 }
@@ -42,7 +47,8 @@ std::optional<std::chrono::steady_clock::time_point> MapWatcher::WaitForMap(cons
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        while (XPending(display_)) {
+        if (lost_) return std::nullopt;
+        while (!lost_ && XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == MapNotify && HasTitle(event.xmap.window, title)) return std::chrono::steady_clock::now();

@@ -25,4 +25,5 @@ private:
     bool HasTitle(unsigned long window, const std::string& title);
 
     _XDisplay* display_ = nullptr;
+    bool lost_ = false;
 };

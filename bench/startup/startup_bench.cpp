@@ -14,6 +14,7 @@
 #include "xvfb.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,9 +76,7 @@ bool Add(Series& series, const std::optional<StartupSample>& sample, const char*
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     e2e::XvfbServer xvfb(1024, 768);
@@ -117,4 +116,17 @@ int main(int argc, char** argv)
     for (double v : reference.mapMs) std::printf(" %.0f", v);
     std::printf("\n");
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Caught here so that every temporary directory and process is released
+    // on the way out.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "startup_bench: %s\n", e.what());
+        return 1;
+    }
 }

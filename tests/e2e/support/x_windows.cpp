@@ -17,6 +17,22 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
+// The same for a server that goes away: Xlib's defaults then call exit().
+int IgnoreIOError(Display*)
+{
+    return 0;
+}
+
+void KeepRunningOnLostServer(Display*, void*) {}
+
+Display* OpenDisplay(const std::string& name)
+{
+    XSetIOErrorHandler(IgnoreIOError);
+    Display* d = XOpenDisplay(name.c_str());
+    if (d) XSetIOErrorExitHandler(d, KeepRunningOnLostServer, nullptr);
+    return d;
+}
+
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
@@ -56,7 +72,7 @@ std::optional<std::string> Utf8Title(Display* d, Window w)
 std::optional<unsigned long> FindMappedWindow(const std::string& display, const std::string& title)
 {
     XSetErrorHandler(IgnoreXError);
-    std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(display.c_str()));
+    std::unique_ptr<Display, DisplayCloser> d(OpenDisplay(display));
     if (!d) return std::nullopt;
     Window root = 0, parent = 0;
     Window* rawChildren = nullptr;
@@ -75,7 +91,7 @@ std::optional<unsigned long> FindMappedWindow(const std::string& display, const 
 bool WindowShowsDetail(const std::string& display, unsigned long window)
 {
     XSetErrorHandler(IgnoreXError);
-    std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(display.c_str()));
+    std::unique_ptr<Display, DisplayCloser> d(OpenDisplay(display));
     if (!d) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d.get(), window, &attributes) || attributes.map_state != IsViewable) return false;
