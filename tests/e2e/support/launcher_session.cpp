@@ -58,6 +58,7 @@ void LauncherSession::Start()
     options.workingDir = homeDir_;
     options.outputFile = root_.Path() / "launcher.out";
     options.ownProcessGroup = true;
+    options.endWithParent = true;
     launcher_ = std::make_unique<Subprocess>(options);
 }
 

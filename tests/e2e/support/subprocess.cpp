@@ -103,6 +103,7 @@ Subprocess::Subprocess(const SpawnOptions& options)
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = options.argv;
+    if (options.endWithParent) args.insert(args.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
     std::vector<char*> argv;
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -115,7 +116,7 @@ Subprocess::Subprocess(const SpawnOptions& options)
     const int rc = posix_spawnp(&pid_, argv[0], actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (rc != 0) {
         pid_ = -1;
-        throw std::runtime_error("cannot start " + options.argv[0] + ": " + std::strerror(rc));
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
     }
     ownProcessGroup_ = options.ownProcessGroup;
 }

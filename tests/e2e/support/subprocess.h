@@ -31,6 +31,9 @@ struct SpawnOptions {
     // Start it as the leader of a new process group, so that the processes
     // it starts itself end with it.
     bool ownProcessGroup = false;
+    // Killed by the system when this process ends, also when it is killed
+    // (a test run out of time), so nothing is left behind.
+    bool endWithParent = false;
 };
 
 class Subprocess {

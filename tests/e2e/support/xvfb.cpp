@@ -28,6 +28,7 @@ XvfbServer::XvfbServer(int width, int height)
                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
     options.env = CurrentEnvironment();
     options.inheritFd = ready.write.Get();
+    options.endWithParent = true;
     process_ = std::make_unique<Subprocess>(options);
     ready.write.Reset();
     try {
