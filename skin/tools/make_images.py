@@ -39,6 +39,9 @@ def images():
         yield f"small_{state}.png", lambda s=state: widgets.side_button(110, 34, s, ornament=False), True
     for suffix, (w, h) in UPDATE_PANEL.items():
         yield f"update_bg{suffix}.png", lambda w=w, h=h: widgets.panel_face(w, h), False
+    for kind in ("min", "close"):
+        for state in ("normal", "hot", "pushed"):
+            yield f"{kind}_{state}.png", lambda k=kind, s=state: widgets.caption_button(30, 24, k, s), True
     for state in ("normal", "hot", "selected", "selectedhot"):
         yield f"server_{state}.png", lambda s=state: widgets.server_button(200, 30, s), True
     yield "progress_fill.png", lambda: widgets.progress_fill(4, 8), False

@@ -145,6 +145,45 @@ def server_button(w, h, state):
     return cv
 
 
+CAPTION_STATES = {
+    # background (None: transparent), background alpha, glyph colour
+    "normal": (None, 0.0, "d8c8a0"),
+    "hot": ("ffffff", 0.2, "fff2d0"),
+    "pushed": ("000000", 0.35, "c8b890"),
+}
+CLOSE_STATES = {
+    "normal": (None, 0.0, "d8c8a0"),
+    "hot": ("b02a1c", 0.9, "fff2d0"),
+    "pushed": ("7a1a10", 1.0, "e8d8b0"),
+}
+
+
+def caption_button(w, h, kind, state):
+    """Minimise (a bar) or close (a cross) for the top-right corner."""
+    bg, bg_alpha, glyph = (CLOSE_STATES if kind == "close" else CAPTION_STATES)[state]
+    cv = Canvas(w, h)
+    if bg:
+        cv.round_rect(0, 0, w, h, 4.0, lambda x, y: hexc(bg, bg_alpha))
+    cx, cy, half = w / 2.0, h / 2.0, 5.0
+    if kind == "close":
+        segments = [((cx - half, cy - half), (cx + half, cy + half)), ((cx - half, cy + half), (cx + half, cy - half))]
+    else:
+        segments = [((cx - half, cy + 0.5), (cx + half, cy + 0.5))]
+    colour = hexc(glyph)
+
+    def shader(x, y):
+        px, py = x + 0.5, y + 0.5
+        best = 9.0
+        for (ax, ay), (bx, by) in segments:
+            vx, vy = bx - ax, by - ay
+            t = clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy))
+            best = min(best, math.hypot(px - ax - vx * t, py - ay - vy * t))
+        cov = coverage(best - 0.8)
+        return (colour, cov) if cov > 0.0 else None
+    cv.paint(shader, (cx - half - 2, cy - half - 2, cx + half + 2, cy + half + 2))
+    return cv
+
+
 def progress_fill(w, h):
     cv = Canvas(w, h)
     stops = [(0.0, hexc("fff2b8")), (0.45, hexc("e8b650")), (1.0, hexc("a0681a"))]
