@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 // work before the run log is judged.
 void AwaitServerListRefresh(LauncherSession& session)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (!std::filesystem::exists(session.ProgramDir() / "ServerList.xml") &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
