@@ -7,6 +7,7 @@
 #include "launcher/ui/update_wnd.h"
 #include "platform/os/display.h"
 #include "platform/os/ticks.h"
+#include "mythread.h"
 #include "runlog.h"
 
 #include <wx/app.h>
@@ -67,7 +68,10 @@ void LauncherFrameWnd::Shutdown()
         runLog = nullptr;
     }
     DeletePanel(updateWnd);
-    if (wxInitialised_) {
+    // The toolkit ends every thread it still knows of when it shuts down,
+    // which tears a running detached worker apart; workers still running
+    // end with the process instead.
+    if (wxInitialised_ && MyThread::Alive() == 0) {
         wxInitialised_ = false;
         wxUninitialize();
     }

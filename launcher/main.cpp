@@ -10,6 +10,7 @@
 #include <wx/socket.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -50,8 +51,16 @@ int main(int argc, char** argv)
 
     CPaintManagerUI::MessageLoop();
 
-    if (LauncherFrameWnd* record = mainFrame.exchange(nullptr)) {
-        record->Shutdown();
+    LauncherFrameWnd* record = mainFrame.load();
+    if (record) record->Shutdown();
+    if (MyThread::Alive() > 0) {
+        // Workers still running end with the process: nothing they use is
+        // freed or shut down under them.
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    if (record) {
+        mainFrame = nullptr;
         delete record;
     }
     curl_global_cleanup();

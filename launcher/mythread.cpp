@@ -7,31 +7,36 @@
 namespace {
 std::atomic<int> gFailCreate{wxTHREAD_NO_ERROR};
 std::atomic<int> gFailRun{wxTHREAD_NO_ERROR};
-std::atomic<int> gLiveObjects{0};
+std::atomic<int> gAlive{0};
 
-// Counts thread objects so that tests can tell none is leaked.
-struct LiveCount {
-    LiveCount() { ++gLiveObjects; }
-    ~LiveCount() { --gLiveObjects; }
+// Ends a started worker's count when its system thread ends, after the
+// toolkit has deleted the thread object and forgotten the thread.
+struct ThreadEndCount {
+    ~ThreadEndCount() { --gAlive; }
 };
 }  // namespace
-
-class CountedThread : public MyThread {
-public:
-    using MyThread::MyThread;
-
-private:
-    LiveCount count_;
-};
 
 MyThread::MyThread(void* param, Function fun) : wxThread(wxTHREAD_DETACHED), param(param), fun(fun)
 {
     wxASSERT(param);
     wxASSERT(fun);
+    ++gAlive;
+}
+
+MyThread::~MyThread()
+{
+    if (!entered_) --gAlive;  // never started: deleted by its creator
+}
+
+int MyThread::Alive()
+{
+    return gAlive;
 }
 
 wxThread::ExitCode MyThread::Entry()
 {
+    entered_ = true;
+    thread_local ThreadEndCount endCount;
     runlog::ThreadScope logScope;
     fun(param);
     return param;
@@ -39,7 +44,7 @@ wxThread::ExitCode MyThread::Entry()
 
 bool StartWorker(void* param, MyThread::Function fun, const wxString& createError, const wxString& runError)
 {
-    MyThread* thread = new CountedThread(param, fun);
+    MyThread* thread = new MyThread(param, fun);
     auto created = static_cast<wxThreadError>(gFailCreate.exchange(wxTHREAD_NO_ERROR));
     auto ran = static_cast<wxThreadError>(gFailRun.exchange(wxTHREAD_NO_ERROR));
     // An injected run failure must not leave a created system thread behind.
@@ -61,5 +66,5 @@ bool StartWorker(void* param, MyThread::Function fun, const wxString& createErro
 namespace mythread_testing {
 void FailNextCreate(wxThreadError error) { gFailCreate = error; }
 void FailNextRun(wxThreadError error) { gFailRun = error; }
-int LiveThreadObjects() { return gLiveObjects; }
+int LiveThreadObjects() { return MyThread::Alive(); }
 }  // namespace mythread_testing

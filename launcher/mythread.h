@@ -9,6 +9,12 @@ class MyThread : public wxThread {
 public:
     using Function = void (*)(void*);
     MyThread(void* param, Function fun);
+    ~MyThread() override;
+
+    // Workers created and not yet gone: counted until their system thread
+    // has really ended, so that teardown can tell whether the toolkit may
+    // be shut down under them.
+    static int Alive();
 
 protected:
     ExitCode Entry() override;
@@ -16,6 +22,7 @@ protected:
 private:
     void* param;
     Function fun;
+    bool entered_ = false;
 };
 
 // Creates and runs a worker. On failure emits createError or runError (also
@@ -26,6 +33,6 @@ namespace mythread_testing {
 // Makes the next StartWorker fail at creation or at run with that error.
 void FailNextCreate(wxThreadError error);
 void FailNextRun(wxThreadError error);
-// Number of MyThread objects alive (created and not yet deleted).
+// Same as MyThread::Alive().
 int LiveThreadObjects();
 }  // namespace mythread_testing
