@@ -3,7 +3,7 @@
 #include "curl_handle.h"
 #include "hashing_writer.h"
 #include "http_fetch.h"
-#include "unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -160,7 +160,7 @@ DownloadResult Fail(std::string error)
     return r;
 }
 
-DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, UniqueFd& fd, std::uint64_t size)
+DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, os::UniqueFd& fd, std::uint64_t size)
 {
     std::string hex;
     if (!writer.FinishHex(hex)) return Discard(target, writer.error());
@@ -178,12 +178,12 @@ DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, Un
 DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
                                const DownloadProgress& progress)
 {
-    UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
+    os::UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
     if (!fd) return Fail("cannot open " + target.path + ": " + std::strerror(errno));
     // Declared after fd: the writer's thread ends before the file closes.
-    HashingWriter writer(fd.get());
+    HashingWriter writer(fd.Get());
     std::uint64_t offset = 0;
-    if (resume && !HashExistingPart(fd.get(), target.size, writer, offset)) {
+    if (resume && !HashExistingPart(fd.Get(), target.size, writer, offset)) {
         offset = 0;
         if (!writer.Restart()) return Discard(target, writer.error());
     }

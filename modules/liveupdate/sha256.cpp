@@ -1,6 +1,6 @@
 #include "sha256.h"
 
-#include "unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 #include <openssl/evp.h>
 
@@ -36,13 +36,13 @@ bool Sha256::FinishHex(std::string& hex)
 bool Sha256File(const std::string& path, Sha256& hash, unsigned long long& bytesRead, unsigned long long maxBytes)
 {
     bytesRead = 0;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return false;
     std::vector<char> buffer(1 << 20);
     while (bytesRead < maxBytes) {
         size_t want = buffer.size();
         if (maxBytes - bytesRead < want) want = static_cast<size_t>(maxBytes - bytesRead);
-        ssize_t n = ::read(fd.get(), buffer.data(), want);
+        ssize_t n = ::read(fd.Get(), buffer.data(), want);
         if (n < 0) return false;
         if (n == 0) break;
         if (!hash.Update(buffer.data(), static_cast<size_t>(n))) return false;

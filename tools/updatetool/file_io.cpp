@@ -1,6 +1,6 @@
 #include "file_io.h"
 
-#include "modules/liveupdate/unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +34,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
         return false;
     }
     const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-    liveupdate::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    os::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd) {
         error = "cannot create " + temp + ": " + std::strerror(errno);
         return false;
@@ -43,7 +43,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
     size_t left = bytes.size();
     bool ok = true;
     while (ok && left > 0) {
-        ssize_t n = ::write(fd.get(), p, left);
+        ssize_t n = ::write(fd.Get(), p, left);
         if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
         if (ok) {
@@ -51,7 +51,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
             left -= static_cast<size_t>(n);
         }
     }
-    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ok && ::fsync(fd.Get()) == 0;
     ok = fd.Close() && ok;
     if (ok && exclusive) {
         // link fails when the name appeared meanwhile; rename would replace it.

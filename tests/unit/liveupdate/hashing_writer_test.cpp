@@ -2,7 +2,7 @@
 // digest must be exactly the bytes handed in, in order, whatever the
 // chunk sizes.
 #include "modules/liveupdate/hashing_writer.h"
-#include "modules/liveupdate/unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
     {
         int fd = mkstemp(path_);
         ASSERT_GE(fd, 0);
-        fd_ = UniqueFd(fd);
+        fd_ = os::UniqueFd(fd);
         std::mt19937 random(3);
         data_.resize(3 * 1024 * 1024 + 17);
         for (char& c : data_) c = static_cast<char>(random());
@@ -47,7 +47,7 @@ protected:
     }
 
     char path_[32] = "/tmp/hashing-writer-XXXXXX";
-    UniqueFd fd_;
+    os::UniqueFd fd_;
     std::string data_;
 };
 
@@ -55,7 +55,7 @@ TEST_F(HashingWriterTest, OddChunksArriveWholeAndInOrder)
 {
     std::string hex;
     {
-        HashingWriter writer(fd_.get());
+        HashingWriter writer(fd_.Get());
         size_t sizes[] = {1, 16383, 524288, 524289, 70000, 3};
         size_t at = 0;
         for (int i = 0; at < data_.size(); ++i) {
@@ -72,10 +72,10 @@ TEST_F(HashingWriterTest, OddChunksArriveWholeAndInOrder)
 TEST_F(HashingWriterTest, HashOnlyPrefixThenAppendGivesTheDigestOfTheWhole)
 {
     const size_t prefix = 1000000;
-    ASSERT_EQ(write(fd_.get(), data_.data(), prefix), static_cast<ssize_t>(prefix));
+    ASSERT_EQ(write(fd_.Get(), data_.data(), prefix), static_cast<ssize_t>(prefix));
     std::string hex;
     {
-        HashingWriter writer(fd_.get());
+        HashingWriter writer(fd_.Get());
         ASSERT_TRUE(writer.HashOnly(data_.data(), prefix));
         ASSERT_TRUE(writer.Append(data_.data() + prefix, data_.size() - prefix));
         ASSERT_TRUE(writer.FinishHex(hex));
@@ -87,7 +87,7 @@ TEST_F(HashingWriterTest, HashOnlyPrefixThenAppendGivesTheDigestOfTheWhole)
 TEST_F(HashingWriterTest, RestartEmptiesTheFileAndTheDigest)
 {
     std::string hex;
-    HashingWriter writer(fd_.get());
+    HashingWriter writer(fd_.Get());
     ASSERT_TRUE(writer.Append("garbage", 7));
     ASSERT_TRUE(writer.Restart());
     ASSERT_TRUE(writer.Append(data_.data(), 1234));
@@ -99,7 +99,7 @@ TEST_F(HashingWriterTest, RestartEmptiesTheFileAndTheDigest)
 TEST_F(HashingWriterTest, DataHandedOverReachesTheFileWhenTheWriterEnds)
 {
     {
-        HashingWriter writer(fd_.get());
+        HashingWriter writer(fd_.Get());
         ASSERT_TRUE(writer.Append(data_.data(), 100));
     }
     EXPECT_EQ(FileContent(), data_.substr(0, 100));
@@ -107,8 +107,8 @@ TEST_F(HashingWriterTest, DataHandedOverReachesTheFileWhenTheWriterEnds)
 
 TEST_F(HashingWriterTest, WriteFailureIsReported)
 {
-    UniqueFd readOnly(open(path_, O_RDONLY | O_CLOEXEC));
-    HashingWriter writer(readOnly.get());
+    os::UniqueFd readOnly(open(path_, O_RDONLY | O_CLOEXEC));
+    HashingWriter writer(readOnly.Get());
     writer.Append(data_.data(), data_.size());
     std::string hex;
     EXPECT_FALSE(writer.FinishHex(hex));

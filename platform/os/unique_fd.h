@@ -1,11 +1,11 @@
-// An owned POSIX file descriptor.
+// An owned POSIX file descriptor, closed when it goes out of scope.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace liveupdate {
+namespace os {
 
 class UniqueFd {
 public:
@@ -24,7 +24,7 @@ public:
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     void Reset()
     {
@@ -42,4 +42,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace liveupdate
+}  // namespace os
