@@ -1,5 +1,7 @@
 #include "launcher_process.h"
 
+#include "platform/os/spawn_handles.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,17 +61,13 @@ bool WaitForLauncherExit(pid_t pid, const std::string& launcherPath, int timeout
 
 bool StartDetached(const std::string& program, const std::string& workDir, std::string& error)
 {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    os::SpawnAttributes attr;
+    os::SpawnFileActions actions;
+    posix_spawnattr_setflags(attr.Get(), POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addchdir_np(actions.Get(), workDir.c_str());
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t child = 0;
-    int rc = posix_spawn(&child, program.c_str(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    int rc = posix_spawn(&child, program.c_str(), actions.Get(), attr.Get(), argv, environ);
     if (rc != 0) error = std::strerror(rc);
     return rc == 0;
 }

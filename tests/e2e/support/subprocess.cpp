@@ -1,5 +1,6 @@
 #include "subprocess.h"
 
+#include "platform/os/spawn_handles.h"
 #include "unique_fd.h"
 
 #include <fcntl.h>
@@ -38,30 +39,8 @@ Environment CurrentEnvironment()
 
 namespace {
 
-// posix_spawn's file actions, released on every path.
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* Get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* Get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-};
+using FileActions = os::SpawnFileActions;
+using SpawnAttributes = os::SpawnAttributes;
 
 int DecodeStatus(int status)
 {
