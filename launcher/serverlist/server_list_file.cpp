@@ -7,9 +7,11 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -25,33 +27,75 @@ std::int32_t ToNumber(const wchar_t* text)
     return static_cast<std::int32_t>(value);
 }
 
-wxString Text(const DuiLib::CMarkupNode& node, const wchar_t* attribute)
+// The named attributes of one element after another, read in one pass
+// each into buffers kept from element to element, so that a value costs
+// only the allocation of its wxString.
+template <std::size_t N>
+class AttributeReader {
+public:
+    explicit AttributeReader(const std::array<const wchar_t*, N>& names)
+    {
+        for (std::size_t i = 0; i < N; ++i) m_requests[i] = {names[i], &m_values[i], false};
+    }
+    // The requests point into this object.
+    AttributeReader(const AttributeReader&) = delete;
+    AttributeReader& operator=(const AttributeReader&) = delete;
+
+    void Read(const DuiLib::CMarkupNode& node) { node.GetAttributeValues(m_requests); }
+
+    wxString Text(std::size_t i) const
+    {
+        return m_requests[i].found ? wxString(m_values[i].data(), m_values[i].size()) : wxString();
+    }
+
+    std::int32_t Number(std::size_t i) const { return m_requests[i].found ? ToNumber(m_values[i].c_str()) : 0; }
+
+private:
+    std::array<std::wstring, N> m_values;
+    std::array<DuiLib::MarkupAttributeRequest, N> m_requests;
+};
+
+std::size_t CountChildren(const DuiLib::CMarkupNode& node, const wchar_t* name)
 {
-    const wchar_t* value = node.GetAttributeValue(attribute);
-    return value ? wxString(value) : wxString();
+    std::size_t n = 0;
+    for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling())
+        if (child.NameIs(name)) ++n;
+    return n;
 }
 
-std::unique_ptr<ServerEntry> ReadServer(const DuiLib::CMarkupNode& node)
+// Indexes into the name arrays below.
+enum ServerAttribute { kSid, kServerName, kAddress, kPort, kChargeIp, kState };
+constexpr std::array<const wchar_t*, 6> kServerAttributes = {L"sid", L"name", L"address", L"port", L"chargeIp", L"state"};
+using ServerReader = AttributeReader<kServerAttributes.size()>;
+
+enum AreaAttribute { kPid, kAreaName };
+constexpr std::array<const wchar_t*, 2> kAreaAttributes = {L"pid", L"name"};
+using AreaReader = AttributeReader<kAreaAttributes.size()>;
+
+std::unique_ptr<ServerEntry> ReadServer(const DuiLib::CMarkupNode& node, ServerReader& reader)
 {
+    reader.Read(node);
     auto entry = std::make_unique<ServerEntry>();
-    entry->sid = Text(node, L"sid");
-    entry->name = Text(node, L"name");
-    entry->address = Text(node, L"address");
-    entry->port = Text(node, L"port");
-    entry->chargeIp = Text(node, L"chargeIp");
-    entry->state = ToNumber(node.GetAttributeValue(L"state"));
+    entry->sid = reader.Text(kSid);
+    entry->name = reader.Text(kServerName);
+    entry->address = reader.Text(kAddress);
+    entry->port = reader.Text(kPort);
+    entry->chargeIp = reader.Text(kChargeIp);
+    entry->state = reader.Number(kState);
     return entry;
 }
 
-ServerArea ReadArea(const DuiLib::CMarkupNode& node)
+ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaReader& areaReader, ServerReader& serverReader)
 {
+    areaReader.Read(node);
     ServerArea area;
-    area.pid = ToNumber(node.GetAttributeValue(L"pid"));
-    area.name = Text(node, L"name");
+    area.pid = areaReader.Number(kPid);
+    area.name = areaReader.Text(kAreaName);
     // An area without any attribute keeps no servers.
     if (!node.HasAttributes()) return area;
+    area.servers.reserve(CountChildren(node, L"server"));
     for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (std::wcscmp(child.GetName(), L"server") == 0) area.servers.push_back(ReadServer(child));
+        if (child.NameIs(L"server")) area.servers.push_back(ReadServer(child, serverReader));
     }
     return area;
 }
@@ -66,8 +110,11 @@ void RemoveIfPresent(const wxString& path)
 ServerModel ReadServerList(const DuiLib::CMarkupNode& root)
 {
     ServerModel model;
+    model.reserve(CountChildren(root, L"area"));
+    AreaReader areaReader(kAreaAttributes);
+    ServerReader serverReader(kServerAttributes);
     for (DuiLib::CMarkupNode child = root.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (std::wcscmp(child.GetName(), L"area") == 0) model.push_back(ReadArea(child));
+        if (child.NameIs(L"area")) model.push_back(ReadArea(child, areaReader, serverReader));
     }
     return model;
 }
@@ -88,7 +135,7 @@ bool LoadServerListFile(const wxString& name, ServerModel& model, const std::fun
         if (!parsed) return false;
     }
     const DuiLib::CMarkupNode root = markup.GetRoot();
-    if (!root.IsValid() || std::wcscmp(root.GetName(), L"tarin") != 0) return true;
+    if (!root.NameIs(L"tarin")) return true;
     ServerModel parsed = ReadServerList(root);
     if (beforeReplace) beforeReplace();
     model = std::move(parsed);
