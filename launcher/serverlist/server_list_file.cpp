@@ -43,9 +43,10 @@ public:
 
     void Read(const DuiLib::CMarkupNode& node) { node.GetAttributeValues(m_requests); }
 
-    wxString Text(std::size_t i) const
+    // Fills an empty out directly: no temporary wxString to share and release.
+    void Text(std::size_t i, wxString& out) const
     {
-        return m_requests[i].found ? wxString(m_values[i].data(), m_values[i].size()) : wxString();
+        if (m_requests[i].found) out.assign(m_values[i].data(), m_values[i].size());
     }
 
     std::int32_t Number(std::size_t i) const { return m_requests[i].found ? ToNumber(m_values[i].c_str()) : 0; }
@@ -76,11 +77,11 @@ std::unique_ptr<ServerEntry> ReadServer(const DuiLib::CMarkupNode& node, ServerR
 {
     reader.Read(node);
     auto entry = std::make_unique<ServerEntry>();
-    entry->sid = reader.Text(kSid);
-    entry->name = reader.Text(kServerName);
-    entry->address = reader.Text(kAddress);
-    entry->port = reader.Text(kPort);
-    entry->chargeIp = reader.Text(kChargeIp);
+    reader.Text(kSid, entry->sid);
+    reader.Text(kServerName, entry->name);
+    reader.Text(kAddress, entry->address);
+    reader.Text(kPort, entry->port);
+    reader.Text(kChargeIp, entry->chargeIp);
     entry->state = reader.Number(kState);
     return entry;
 }
@@ -90,7 +91,7 @@ ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaReader& areaReader, Ser
     areaReader.Read(node);
     ServerArea area;
     area.pid = areaReader.Number(kPid);
-    area.name = areaReader.Text(kAreaName);
+    areaReader.Text(kAreaName, area.name);
     // An area without any attribute keeps no servers.
     if (!node.HasAttributes()) return area;
     area.servers.reserve(CountChildren(node, L"server"));

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -45,7 +46,7 @@ pugi::xml_node NextElement(pugi::xml_node n)
 
 // Whether the UTF-8 name utf8 is name. Names that code asks for are ASCII
 // and match byte for byte; any other name is converted to compare.
-bool NameMatches(const char* utf8, const wchar_t* name)
+bool NameMatchesFully(const char* utf8, const wchar_t* name)
 {
     const char* u = utf8;
     for (const wchar_t* w = name;; ++w, ++u) {
@@ -56,6 +57,14 @@ bool NameMatches(const char* utf8, const wchar_t* name)
     }
 }
 
+bool NameMatches(const char* utf8, const wchar_t* name)
+{
+    // Most names compared differ in their first character.
+    const auto first = static_cast<std::make_unsigned_t<wchar_t>>(*name);
+    if (first < 0x80 && static_cast<unsigned char>(*utf8) != first) return false;
+    return NameMatchesFully(utf8, name);
+}
+
 // ASCII text (most values) widens byte for byte into out's existing
 // buffer; other text takes the general conversion.
 void AssignWide(const char* text, std::wstring& out)
@@ -63,9 +72,11 @@ void AssignWide(const char* text, std::wstring& out)
     std::size_t length = 0;
     unsigned char high = 0;
     for (; text[length]; ++length) high |= static_cast<unsigned char>(text[length]);
-    if (high < 0x80)
-        out.assign(text, text + length);
-    else
+    if (high < 0x80) {
+        // assign() from char iterators would build a temporary string.
+        out.resize(length);
+        std::copy(text, text + length, out.begin());
+    } else
         out = os::FromUtf8(std::string(text, length));
 }
 
