@@ -76,8 +76,9 @@ void AssignWide(const char* text, std::wstring& out)
         // assign() from char iterators would build a temporary string.
         out.resize(length);
         std::copy(text, text + length, out.begin());
-    } else
+    } else {
         out = os::FromUtf8(std::string(text, length));
+    }
 }
 
 // The last attribute of that name: later duplicates win.
