@@ -47,33 +47,39 @@ TEST(Markup, LaterDuplicateAttributeWins)
     EXPECT_STREQ(a.GetAttributeValue(2), L"3");
 }
 
-// The one-pass reading finds what the lookup by name finds, on duplicates,
-// names differing in case or length, non-ASCII names and values, and text
-// that is not valid UTF-8.
+// The one-pass reading and the lookup by name agree with the expected
+// value on duplicates, names differing in case or length, non-ASCII names
+// and values, and text that is not valid UTF-8.
 TEST(Markup, AttributeValuesInOnePassMatchTheLookupByName)
 {
     const char* xml = "<e x=\"1\" X=\"2\" xy=\"3\" x=\"4\" 名=\"五\" v=\"中 &amp; \xC3\xA9\" bad=\"a\xFF\xC3" "b\" e=\"\"/>";
     CMarkup markup;
     ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
     const CMarkupNode e = markup.GetRoot();
-    const wchar_t* names[] = {L"x", L"X", L"xy", L"名", L"v", L"bad", L"e", L"", L"x\u00e9", L"xyz", L"missing", L"x"};
-    constexpr std::size_t kCount = std::size(names);
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* expected;  // null: absent
+    } cases[] = {
+        {L"x", L"4"}, {L"X", L"2"}, {L"xy", L"3"}, {L"名", L"五"}, {L"v", L"中 & \u00e9"},
+        {L"bad", L"a\uFFFD\uFFFDb"}, {L"e", L""}, {L"", nullptr}, {L"x\u00e9", nullptr}, {L"xyz", nullptr},
+        {L"missing", nullptr}, {L"x", L"4"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
     std::wstring values[kCount];
     MarkupAttributeRequest requests[kCount];
     for (std::size_t i = 0; i < kCount; ++i) {
         values[i] = L"kept";
-        requests[i] = {names[i], &values[i], true};
+        requests[i] = {cases[i].name, &values[i], true};
     }
     e.GetAttributeValues(requests);
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(i);
-        const wchar_t* expected = e.GetAttributeValue(names[i]);
+        const wchar_t* expected = cases[i].expected;
         EXPECT_EQ(requests[i].found, expected != nullptr);
         EXPECT_EQ(values[i], expected ? expected : L"kept");
+        const wchar_t* byName = e.GetAttributeValue(cases[i].name);
+        EXPECT_EQ(byName ? std::wstring(byName) : L"absent", expected ? expected : L"absent");
     }
-    EXPECT_EQ(values[0], L"4");
-    EXPECT_EQ(values[3], L"五");
-    EXPECT_EQ(values[4], L"中 & \u00e9");
 
     std::wstring value = L"kept";
     MarkupAttributeRequest invalid[] = {{L"x", &value, true}};
