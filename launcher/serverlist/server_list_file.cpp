@@ -1,3 +1,4 @@
+// Loading the server list file, plain or enciphered, into the model.
 #include "server_list_file.h"
 
 #include "launcher/config/cipher/cipher.h"
@@ -7,54 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
-#include <climits>
-#include <cstdint>
-#include <cwchar>
-
 namespace {
-
-// A base-10 number as the 32-bit wide-string conversion reads it: leading
-// blanks and a sign, digits up to the first other character, 0 without any,
-// clamped to the 32-bit range.
-std::int32_t ToNumber(const wchar_t* text)
-{
-    if (!text) return 0;
-    const long long value = std::wcstoll(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(value);
-}
-
-wxString Text(const DuiLib::CMarkupNode& node, const wchar_t* attribute)
-{
-    const wchar_t* value = node.GetAttributeValue(attribute);
-    return value ? wxString(value) : wxString();
-}
-
-std::unique_ptr<ServerEntry> ReadServer(const DuiLib::CMarkupNode& node)
-{
-    auto entry = std::make_unique<ServerEntry>();
-    entry->sid = Text(node, L"sid");
-    entry->name = Text(node, L"name");
-    entry->address = Text(node, L"address");
-    entry->port = Text(node, L"port");
-    entry->chargeIp = Text(node, L"chargeIp");
-    entry->state = ToNumber(node.GetAttributeValue(L"state"));
-    return entry;
-}
-
-ServerArea ReadArea(const DuiLib::CMarkupNode& node)
-{
-    ServerArea area;
-    area.pid = ToNumber(node.GetAttributeValue(L"pid"));
-    area.name = Text(node, L"name");
-    // An area without any attribute keeps no servers.
-    if (!node.HasAttributes()) return area;
-    for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (std::wcscmp(child.GetName(), L"server") == 0) area.servers.push_back(ReadServer(child));
-    }
-    return area;
-}
 
 void RemoveIfPresent(const wxString& path)
 {
@@ -62,15 +16,6 @@ void RemoveIfPresent(const wxString& path)
 }
 
 }  // namespace
-
-ServerModel ReadServerList(const DuiLib::CMarkupNode& root)
-{
-    ServerModel model;
-    for (DuiLib::CMarkupNode child = root.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (std::wcscmp(child.GetName(), L"area") == 0) model.push_back(ReadArea(child));
-    }
-    return model;
-}
 
 bool LoadServerListFile(const wxString& name, ServerModel& model, const std::function<void()>& beforeReplace)
 {
@@ -88,7 +33,7 @@ bool LoadServerListFile(const wxString& name, ServerModel& model, const std::fun
         if (!parsed) return false;
     }
     const DuiLib::CMarkupNode root = markup.GetRoot();
-    if (!root.IsValid() || std::wcscmp(root.GetName(), L"tarin") != 0) return true;
+    if (!root.NameIs(L"tarin")) return true;
     ServerModel parsed = ReadServerList(root);
     if (beforeReplace) beforeReplace();
     model = std::move(parsed);

@@ -5,11 +5,20 @@
 #include "wintypes.h"
 
 #include <memory>
+#include <span>
+#include <string>
 
 namespace DuiLib {
 
 class CStdString;
 class CMarkup;
+
+// One attribute wanted from CMarkupNode::GetAttributeValues.
+struct MarkupAttributeRequest {
+    LPCTSTR name = nullptr;
+    std::wstring* value = nullptr;  // receives the value when found
+    bool found = false;
+};
 
 class CMarkupNode {
 public:
@@ -21,6 +30,9 @@ public:
     CMarkupNode GetChild(LPCTSTR name) const;
     bool HasChildren() const;
     LPCTSTR GetName() const;
+    // Whether the element is named name (exact, case-sensitive), without
+    // keeping a wide copy of the name.
+    bool NameIs(LPCTSTR name) const;
     LPCTSTR GetValue() const;  // text content
     bool HasAttributes() const;
     bool HasAttribute(LPCTSTR name) const;
@@ -29,6 +41,11 @@ public:
     LPCTSTR GetAttributeValue(int index) const;
     // Value of the last attribute of that name (later duplicates win), or null.
     LPCTSTR GetAttributeValue(LPCTSTR name) const;
+    // Several values in one pass over the attributes, each found as by
+    // GetAttributeValue(name) and converted into the request's string, which
+    // the document does not keep (its buffer is reused: no copies pile up
+    // while the document lives). A request not found keeps its string.
+    void GetAttributeValues(std::span<MarkupAttributeRequest> requests) const;
 
 private:
     friend class CMarkup;

@@ -5,9 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
+#include <type_traits>
 
 namespace DuiLib {
 
@@ -40,6 +42,52 @@ pugi::xml_node NextElement(pugi::xml_node n)
 {
     while (n && n.type() != pugi::node_element) n = n.next_sibling();
     return n;
+}
+
+// Whether the UTF-8 name utf8 is name. Names that code asks for are ASCII
+// and match byte for byte; any other name is converted to compare.
+bool NameMatchesFully(const char* utf8, const wchar_t* name)
+{
+    const char* u = utf8;
+    for (const wchar_t* w = name;; ++w, ++u) {
+        const auto c = static_cast<std::make_unsigned_t<wchar_t>>(*w);
+        if (c >= 0x80) return os::ToUtf8(name) == utf8;
+        if (static_cast<unsigned char>(*u) != c) return false;
+        if (c == 0) return true;
+    }
+}
+
+bool NameMatches(const char* utf8, const wchar_t* name)
+{
+    // Most names compared differ in their first character.
+    const auto first = static_cast<std::make_unsigned_t<wchar_t>>(*name);
+    if (first < 0x80 && static_cast<unsigned char>(*utf8) != first) return false;
+    return NameMatchesFully(utf8, name);
+}
+
+// ASCII text (most values) widens byte for byte into out's existing
+// buffer; other text takes the general conversion.
+void AssignWide(const char* text, std::wstring& out)
+{
+    std::size_t length = 0;
+    unsigned char high = 0;
+    for (; text[length]; ++length) high |= static_cast<unsigned char>(text[length]);
+    if (high < 0x80) {
+        // assign() from char iterators would build a temporary string.
+        out.resize(length);
+        std::copy(text, text + length, out.begin());
+    } else {
+        out = os::FromUtf8(std::string(text, length));
+    }
+}
+
+// The last attribute of that name: later duplicates win.
+pugi::xml_attribute LastAttribute(const void* node, const wchar_t* name)
+{
+    pugi::xml_attribute last;
+    for (pugi::xml_attribute a = NodeOf(node).first_attribute(); a; a = a.next_attribute())
+        if (NameMatches(a.name(), name)) last = a;
+    return last;
 }
 
 }  // namespace
@@ -87,6 +135,11 @@ LPCTSTR CMarkupNode::GetName() const
 {
     if (!IsValid()) return nullptr;
     return m_owner->m_impl->Wide(m_node, kName, NodeOf(m_node).name());
+}
+
+bool CMarkupNode::NameIs(LPCTSTR name) const
+{
+    return IsValid() && name && NameMatches(NodeOf(m_node).name(), name);
 }
 
 LPCTSTR CMarkupNode::GetValue() const
@@ -142,11 +195,25 @@ LPCTSTR CMarkupNode::GetAttributeValue(int index) const
 LPCTSTR CMarkupNode::GetAttributeValue(LPCTSTR name) const
 {
     if (!IsValid() || !name) return nullptr;
-    const std::string key = os::ToUtf8(name);
-    pugi::xml_attribute last;
-    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute(); a; a = a.next_attribute())
-        if (key == a.name()) last = a;
+    const pugi::xml_attribute last = LastAttribute(m_node, name);
     return last ? m_owner->m_impl->Wide(last.internal_object(), kAttrValue, last.value()) : nullptr;
+}
+
+void CMarkupNode::GetAttributeValues(std::span<MarkupAttributeRequest> requests) const
+{
+    for (MarkupAttributeRequest& r : requests) r.found = false;
+    if (!IsValid()) return;
+    // Converting at every match lets a later duplicate overwrite the
+    // earlier value; duplicates are rare enough not to matter.
+    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        for (MarkupAttributeRequest& r : requests) {
+            if (r.name && NameMatches(name, r.name)) {
+                AssignWide(a.value(), *r.value);
+                r.found = true;
+            }
+        }
+    }
 }
 
 CMarkup::CMarkup() : m_impl(std::make_unique<Impl>()) {}

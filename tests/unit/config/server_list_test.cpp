@@ -77,6 +77,9 @@ const ParseCase kCases[] = {
      {{1, "", {{"", "z", "", 0, "", ""}}}}},
     {"values verbatim with entities", "<tarin><area name=\" a &amp; b \"><server name=\"&lt;x&gt;\"/></area></tarin>",
      {{0, " a & b ", {{"<x>", "", "", 0, "", ""}}}}},
+    {"later duplicate attributes win",
+     "<tarin><area pid=\"1\" name=\"A\" pid=\"2\"><server sid=\"a\" state=\"1\" sid=\"b\" state=\"3\"/></area></tarin>",
+     {{2, "A", {{"", "b", "", 3, "", ""}}}}},
     {"two areas of the same name stay two", "<tarin><area name=\"A\"/><area name=\"A\"/></tarin>",
      {{0, "A", {}}, {0, "A", {}}}},
 };

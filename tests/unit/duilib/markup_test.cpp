@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <string>
 
 namespace duitest {
 namespace {
@@ -42,6 +45,61 @@ TEST(Markup, LaterDuplicateAttributeWins)
     EXPECT_STREQ(a.GetAttributeValue(L"x"), L"3");
     ASSERT_EQ(a.GetAttributeCount(), 3);
     EXPECT_STREQ(a.GetAttributeValue(2), L"3");
+}
+
+// The one-pass reading and the lookup by name agree with the expected
+// value on duplicates, names differing in case or length, non-ASCII names
+// and values, and text that is not valid UTF-8.
+TEST(Markup, AttributeValuesInOnePassMatchTheLookupByName)
+{
+    const char* xml = "<e x=\"1\" X=\"2\" xy=\"3\" x=\"4\" 名=\"五\" v=\"中 &amp; \xC3\xA9\" bad=\"a\xFF\xC3" "b\" e=\"\"/>";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    const CMarkupNode e = markup.GetRoot();
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* expected;  // null: absent
+    } cases[] = {
+        {L"x", L"4"}, {L"X", L"2"}, {L"xy", L"3"}, {L"名", L"五"}, {L"v", L"中 & \u00e9"},
+        {L"bad", L"a\uFFFD\uFFFDb"}, {L"e", L""}, {L"", nullptr}, {L"x\u00e9", nullptr}, {L"xyz", nullptr},
+        {L"missing", nullptr}, {L"x", L"4"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    std::wstring values[kCount];
+    MarkupAttributeRequest requests[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        values[i] = L"kept";
+        requests[i] = {cases[i].name, &values[i], true};
+    }
+    e.GetAttributeValues(requests);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const wchar_t* expected = cases[i].expected;
+        EXPECT_EQ(requests[i].found, expected != nullptr);
+        EXPECT_EQ(values[i], expected ? expected : L"kept");
+        const wchar_t* byName = e.GetAttributeValue(cases[i].name);
+        EXPECT_EQ(byName ? std::wstring(byName) : L"absent", expected ? expected : L"absent");
+    }
+
+    std::wstring value = L"kept";
+    MarkupAttributeRequest invalid[] = {{L"x", &value, true}};
+    CMarkupNode().GetAttributeValues(invalid);
+    EXPECT_FALSE(invalid[0].found);
+    EXPECT_EQ(value, L"kept");
+}
+
+TEST(Markup, NameIsComparesTheWholeNameExactly)
+{
+    const char* xml = "<root><server/><Server/><servers/><名/></root>";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    const wchar_t* candidates[] = {L"server", L"Server", L"serv", L"servers", L"名", L""};
+    for (CMarkupNode n = markup.GetRoot().GetChild(); n.IsValid(); n = n.GetSibling()) {
+        for (const wchar_t* candidate : candidates)
+            EXPECT_EQ(n.NameIs(candidate), std::wcscmp(n.GetName(), candidate) == 0) << n.GetName() << " " << candidate;
+    }
+    EXPECT_FALSE(CMarkupNode().NameIs(L"server"));
+    EXPECT_FALSE(markup.GetRoot().NameIs(nullptr));
 }
 
 TEST(Markup, FailuresLeaveNoDocument)
