@@ -108,7 +108,9 @@ TEST_F(PackMerge, RefusesBrokenInputsAndLeavesTheInstalledPackAlone)
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_EQ(AfterLocation(log.errors[0]), expected);
         EXPECT_EQ(ReadAll(Inst("login.dat")), kData);
-        if (c.installIndex) EXPECT_EQ(ReadAll(Inst("login.dat.i")), c.installedIndex);
+        if (c.installIndex) {
+            EXPECT_EQ(ReadAll(Inst("login.dat.i")), c.installedIndex);
+        }
     }
 }
 

@@ -164,7 +164,9 @@ TEST_F(PackageWalk, CopyFailuresOfToleratedNamesAreIgnored)
         WriteAll(pkg / "sub/other.txt", "other");
         fs::create_directories(game / "sub");
         EXPECT_EQ(Walk(), c.tolerated);
-        if (c.tolerated) EXPECT_EQ(ReadAll(game / "sub/other.txt"), "other");
+        if (c.tolerated) {
+            EXPECT_EQ(ReadAll(game / "sub/other.txt"), "other");
+        }
         EXPECT_TRUE(fs::is_directory(game / c.name));
     }
 }
