@@ -3,6 +3,7 @@
 #include "platform/duilib/resource_reader.h"
 
 #include <wx/dcgraph.h>
+#include <wx/image.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -93,32 +94,32 @@ void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache
     }
 }
 
-}  // namespace
-
-const wxImage& ImageCache::Original(const std::wstring& name)
+wxImage ReadImage(const std::wstring& name)
 {
-    auto it = m_originals.find(name);
-    if (it != m_originals.end()) return it->second;
     wxImage image;
     std::string bytes;
     if (ReadResource(name, bytes) && !bytes.empty()) {
         wxMemoryInputStream in(bytes.data(), bytes.size());
         image.LoadFile(in, wxBITMAP_TYPE_ANY);
     }
-    return m_originals.emplace(name, image).first->second;
+    return image;
 }
+
+}  // namespace
 
 wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
 {
     const auto key = std::make_tuple(name, width, height);
     auto it = m_scaled.find(key);
     if (it != m_scaled.end()) return it->second;
-    const wxImage& original = Original(name);
     wxBitmap bmp;
-    if (original.IsOk() && width > 0 && height > 0) {
-        bmp = (original.GetWidth() == width && original.GetHeight() == height)
-                  ? wxBitmap(original)
-                  : wxBitmap(original.Scale(width, height, wxIMAGE_QUALITY_HIGH));
+    if (width > 0 && height > 0) {
+        wxImage image = ReadImage(name);
+        if (image.IsOk()) {
+            if (image.GetWidth() != width || image.GetHeight() != height)
+                image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+            bmp = wxBitmap(image);
+        }
     }
     return m_scaled.emplace(key, bmp).first->second;
 }

@@ -6,7 +6,6 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
-#include <wx/image.h>
 
 #include <map>
 #include <string>
@@ -14,14 +13,15 @@
 
 namespace DuiLib::wxui {
 
+// Holds only the bitmaps painting uses: the decoded image is dropped once
+// its bitmap is made, and read again for a size not seen before (a skin
+// draws each image at one or two sizes).
 class ImageCache {
 public:
     // The image scaled to width x height; invalid when it cannot be read.
     wxBitmap Get(const std::wstring& name, int width, int height);
 
 private:
-    const wxImage& Original(const std::wstring& name);
-    std::map<std::wstring, wxImage> m_originals;
     std::map<std::tuple<std::wstring, int, int>, wxBitmap> m_scaled;
 };
 

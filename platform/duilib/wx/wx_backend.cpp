@@ -2,7 +2,7 @@
 
 #include "duiframe.h"
 #include "painter.h"
-#include "web_browser.h"
+#include "web_browser_module.h"
 #include "window_title.h"
 
 #include "platform/duilib/window_system.h"
@@ -252,8 +252,7 @@ IWebBrowser2* WxBackend::CreateWebBrowser(HWND hwnd, const RECT& rc)
 {
     DuiFrame* f = FrameOf(hwnd);
     if (!f) return nullptr;
-    wxWebView* view = CreateWebView(f, wxRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
-    return view ? new WebBrowser(view) : nullptr;
+    return wxui::CreateWebBrowser(f, wxRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
 }
 
 }  // namespace DuiLib::wxui

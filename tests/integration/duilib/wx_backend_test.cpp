@@ -3,6 +3,9 @@
 // painting checked on a screenshot.
 #include "tests/unit/duilib/test_window.h"
 
+#include "platform/os/program_dir.h"
+#include "platform/os/text_conv.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/init.h>
@@ -54,6 +57,8 @@ public:
         ASSERT_EQ(spawned, 0) << "Xvfb cannot be started";
         ASSERT_FALSE(number.empty()) << "no X server";
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        // The backend loads its web browser module from the program directory.
+        os::SetProgramDirectoryOverride(os::FromUtf8(LAUNCHER_PROGRAM_DIR));
         ASSERT_TRUE(wxInitialize());
     }
     void TearDown() override
