@@ -11,8 +11,6 @@
 namespace DuiLib::wxui {
 namespace {
 
-constexpr const char* kDefaultFace = "WenQuanYi Zen Hei";
-
 wxColour Colour(DWORD argb)
 {
     return wxColour((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, (argb >> 24) & 0xFF);
@@ -23,18 +21,13 @@ wxRect ToRect(const RECT& rc)
     return wxRect(rc.left, rc.top, std::max(0L, rc.right - rc.left), std::max(0L, rc.bottom - rc.top));
 }
 
-wxFont FontFor(const PaintList& list, int id)
+const wxFont& FontFor(const PaintList& list, int id, FontCache& fonts)
 {
     const FontSpec* spec = nullptr;
     for (const FontSpec& f : list.fonts)
         if (f.id == id) spec = &f;
     if (!spec && !list.fonts.empty()) spec = &list.fonts.front();
-    const FontSpec fallback;
-    if (!spec) spec = &fallback;
-    wxFontInfo info(wxSize(0, spec->size));
-    info.FaceName(spec->face.empty() ? wxString(kDefaultFace) : wxString(spec->face));
-    if (spec->bold) info.Bold();
-    return wxFont(info);
+    return fonts.Get(spec ? *spec : FontSpec{});
 }
 
 void DrawImage(wxDC& dc, ImageCache& images, const std::wstring& name, const wxRect& rc)
@@ -55,7 +48,7 @@ void FillRect(wxDC& dc, DWORD color, const wxRect& rc, SIZE round)
         dc.DrawRectangle(rc);
 }
 
-void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache& images)
+void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache& images, FontCache& fonts)
 {
     wxDCClipper clip(dc, ToRect(item.clip));
     const wxRect rc = ToRect(item.rc);
@@ -85,7 +78,7 @@ void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache
         const wxRect textRect(rc.x + item.textPadding.left, rc.y + item.textPadding.top,
                               rc.width - item.textPadding.left - item.textPadding.right,
                               rc.height - item.textPadding.top - item.textPadding.bottom);
-        dc.SetFont(FontFor(list, item.fontId));
+        dc.SetFont(FontFor(list, item.fontId, fonts));
         dc.SetTextForeground(Colour(item.textColor ? item.textColor : 0xFF000000));
         const int align = item.align == kAlignCenter  ? wxALIGN_CENTER_HORIZONTAL
                           : item.align == kAlignRight ? wxALIGN_RIGHT
@@ -124,7 +117,8 @@ wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
     return m_scaled.emplace(key, bmp).first->second;
 }
 
-void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images)
+void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images,
+                 FontCache& fonts)
 {
     target.SetBackground(*wxBLACK_BRUSH);
     target.Clear();
@@ -133,7 +127,7 @@ void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list,
     const wxRect all(wxPoint(0, 0), client);
     FillRect(dc, list.bkColor, all, SIZE{});
     DrawImage(dc, images, list.bkImage, all);
-    for (const PaintItem& item : list.items) DrawItem(dc, list, item, images);
+    for (const PaintItem& item : list.items) DrawItem(dc, list, item, images, fonts);
 }
 
 }  // namespace DuiLib::wxui

@@ -2,6 +2,8 @@
 // the skin archive it uses.
 #pragma once
 
+#include "font_cache.h"
+
 #include "platform/duilib/paint_list.h"
 
 #include <wx/bitmap.h>
@@ -25,6 +27,6 @@ private:
     std::map<std::tuple<std::wstring, int, int>, wxBitmap> m_scaled;
 };
 
-void PaintWindow(wxPaintDC& dc, const wxSize& client, const PaintList& list, ImageCache& images);
+void PaintWindow(wxPaintDC& dc, const wxSize& client, const PaintList& list, ImageCache& images, FontCache& fonts);
 
 }  // namespace DuiLib::wxui
