@@ -120,10 +120,12 @@ wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
 void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images,
                  FontCache& fonts)
 {
-    target.SetBackground(*wxBLACK_BRUSH);
-    target.Clear();
-    // Colours carry alpha; the graphics context draws it.
-    wxGCDC dc(target);
+    // On GTK 3 the paint DC is a cairo graphics context already: it draws
+    // alpha, and bitmaps straight from their own surfaces (a wxGCDC over it
+    // would copy every bitmap at every paint).
+    wxPaintDC& dc = target;
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
     const wxRect all(wxPoint(0, 0), client);
     FillRect(dc, list.bkColor, all, SIZE{});
     DrawImage(dc, images, list.bkImage, all);
