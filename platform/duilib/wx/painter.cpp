@@ -2,7 +2,6 @@
 
 #include "platform/duilib/resource_reader.h"
 
-#include <wx/dcgraph.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 
