@@ -55,7 +55,7 @@ void DuiFrame::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     CPaintManagerUI* manager = m_hwnd ? win::ManagerOf(m_hwnd) : nullptr;
     const PaintList list = manager ? BuildPaintList(*manager) : PaintList{};
-    PaintWindow(dc, GetClientSize(), list, Wx().Images());
+    PaintWindow(dc, GetClientSize(), list, Wx().Images(), Wx().Fonts());
 }
 
 void DuiFrame::Press(UINT msg, const wxPoint& pt)

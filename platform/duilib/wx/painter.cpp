@@ -2,15 +2,13 @@
 
 #include "platform/duilib/resource_reader.h"
 
-#include <wx/dcgraph.h>
+#include <wx/image.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
 
 namespace DuiLib::wxui {
 namespace {
-
-constexpr const char* kDefaultFace = "WenQuanYi Zen Hei";
 
 wxColour Colour(DWORD argb)
 {
@@ -22,18 +20,13 @@ wxRect ToRect(const RECT& rc)
     return wxRect(rc.left, rc.top, std::max(0L, rc.right - rc.left), std::max(0L, rc.bottom - rc.top));
 }
 
-wxFont FontFor(const PaintList& list, int id)
+const wxFont& FontFor(const PaintList& list, int id, FontCache& fonts)
 {
     const FontSpec* spec = nullptr;
     for (const FontSpec& f : list.fonts)
         if (f.id == id) spec = &f;
     if (!spec && !list.fonts.empty()) spec = &list.fonts.front();
-    const FontSpec fallback;
-    if (!spec) spec = &fallback;
-    wxFontInfo info(wxSize(0, spec->size));
-    info.FaceName(spec->face.empty() ? wxString(kDefaultFace) : wxString(spec->face));
-    if (spec->bold) info.Bold();
-    return wxFont(info);
+    return fonts.Get(spec ? *spec : FontSpec{});
 }
 
 void DrawImage(wxDC& dc, ImageCache& images, const std::wstring& name, const wxRect& rc)
@@ -54,7 +47,7 @@ void FillRect(wxDC& dc, DWORD color, const wxRect& rc, SIZE round)
         dc.DrawRectangle(rc);
 }
 
-void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache& images)
+void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache& images, FontCache& fonts)
 {
     wxDCClipper clip(dc, ToRect(item.clip));
     const wxRect rc = ToRect(item.rc);
@@ -84,7 +77,7 @@ void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache
         const wxRect textRect(rc.x + item.textPadding.left, rc.y + item.textPadding.top,
                               rc.width - item.textPadding.left - item.textPadding.right,
                               rc.height - item.textPadding.top - item.textPadding.bottom);
-        dc.SetFont(FontFor(list, item.fontId));
+        dc.SetFont(FontFor(list, item.fontId, fonts));
         dc.SetTextForeground(Colour(item.textColor ? item.textColor : 0xFF000000));
         const int align = item.align == kAlignCenter  ? wxALIGN_CENTER_HORIZONTAL
                           : item.align == kAlignRight ? wxALIGN_RIGHT
@@ -93,46 +86,49 @@ void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache
     }
 }
 
-}  // namespace
-
-const wxImage& ImageCache::Original(const std::wstring& name)
+wxImage ReadImage(const std::wstring& name)
 {
-    auto it = m_originals.find(name);
-    if (it != m_originals.end()) return it->second;
     wxImage image;
     std::string bytes;
     if (ReadResource(name, bytes) && !bytes.empty()) {
         wxMemoryInputStream in(bytes.data(), bytes.size());
         image.LoadFile(in, wxBITMAP_TYPE_ANY);
     }
-    return m_originals.emplace(name, image).first->second;
+    return image;
 }
+
+}  // namespace
 
 wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
 {
     const auto key = std::make_tuple(name, width, height);
     auto it = m_scaled.find(key);
     if (it != m_scaled.end()) return it->second;
-    const wxImage& original = Original(name);
     wxBitmap bmp;
-    if (original.IsOk() && width > 0 && height > 0) {
-        bmp = (original.GetWidth() == width && original.GetHeight() == height)
-                  ? wxBitmap(original)
-                  : wxBitmap(original.Scale(width, height, wxIMAGE_QUALITY_HIGH));
+    if (width > 0 && height > 0) {
+        wxImage image = ReadImage(name);
+        if (image.IsOk()) {
+            if (image.GetWidth() != width || image.GetHeight() != height)
+                image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+            bmp = wxBitmap(image);
+        }
     }
     return m_scaled.emplace(key, bmp).first->second;
 }
 
-void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images)
+void PaintWindow(wxPaintDC& target, const wxSize& client, const PaintList& list, ImageCache& images,
+                 FontCache& fonts)
 {
-    target.SetBackground(*wxBLACK_BRUSH);
-    target.Clear();
-    // Colours carry alpha; the graphics context draws it.
-    wxGCDC dc(target);
+    // On GTK 3 the paint DC is a cairo graphics context already: it draws
+    // alpha, and bitmaps straight from their own surfaces (a wxGCDC over it
+    // would copy every bitmap at every paint).
+    wxPaintDC& dc = target;
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
     const wxRect all(wxPoint(0, 0), client);
     FillRect(dc, list.bkColor, all, SIZE{});
     DrawImage(dc, images, list.bkImage, all);
-    for (const PaintItem& item : list.items) DrawItem(dc, list, item, images);
+    for (const PaintItem& item : list.items) DrawItem(dc, list, item, images, fonts);
 }
 
 }  // namespace DuiLib::wxui

@@ -2,7 +2,8 @@
 
 #include "duiframe.h"
 #include "painter.h"
-#include "web_browser.h"
+#include "round_region.h"
+#include "web_browser_module.h"
 #include "window_title.h"
 
 #include "platform/duilib/window_system.h"
@@ -10,7 +11,6 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
-#include <wx/graphics.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -28,7 +28,7 @@ WxBackend& Wx()
     return *backend;
 }
 
-WxBackend::WxBackend() : m_images(std::make_unique<ImageCache>()) {}
+WxBackend::WxBackend() : m_images(std::make_unique<ImageCache>()), m_fonts(std::make_unique<FontCache>()) {}
 WxBackend::~WxBackend() = default;
 
 void WxBackend::AppStarted()
@@ -44,7 +44,9 @@ void WxBackend::AppEnding()
         std::lock_guard lock(m_wakeMutex);
         m_appAlive = false;
     }
+    // Bitmaps and fonts go before the toolkit does.
     m_images = std::make_unique<ImageCache>();
+    m_fonts = std::make_unique<FontCache>();
 }
 
 bool WxBackend::EnsureGui()
@@ -122,14 +124,7 @@ void WxBackend::SetNativeShape(HWND hwnd, int width, int height, SIZE corner)
 {
     DuiFrame* f = FrameOf(hwnd);
     if (!f || width <= 0 || height <= 0) return;
-    wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetDefaultRenderer();
-    if (!renderer) return;
-    wxGraphicsPath path = renderer->CreatePath();
-    if (corner.cx > 0 || corner.cy > 0)
-        path.AddRoundedRectangle(0, 0, width, height, std::max(corner.cx, corner.cy) / 2.0);
-    else
-        path.AddRectangle(0, 0, width, height);
-    f->SetShape(path);
+    f->SetShape(RoundRectRegion(width, height, std::max(corner.cx, corner.cy) / 2.0));
 }
 
 void WxBackend::SetNativeEnabled(HWND hwnd, bool enabled)
@@ -252,8 +247,7 @@ IWebBrowser2* WxBackend::CreateWebBrowser(HWND hwnd, const RECT& rc)
 {
     DuiFrame* f = FrameOf(hwnd);
     if (!f) return nullptr;
-    wxWebView* view = CreateWebView(f, wxRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
-    return view ? new WebBrowser(view) : nullptr;
+    return wxui::CreateWebBrowser(f, wxRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
 }
 
 }  // namespace DuiLib::wxui

@@ -16,6 +16,7 @@ class wxGUIEventLoop;
 namespace DuiLib::wxui {
 
 class DuiFrame;
+class FontCache;
 class ImageCache;
 
 class WxBackend : public Backend {
@@ -47,6 +48,7 @@ public:
     // A frame deleted by the toolkit itself.
     void FrameGone(HWND hwnd);
     ImageCache& Images() { return *m_images; }
+    FontCache& Fonts() { return *m_fonts; }
 
 private:
     bool EnsureGui();
@@ -63,6 +65,7 @@ private:
     };
     std::vector<Loop> m_loops;
     std::unique_ptr<ImageCache> m_images;
+    std::unique_ptr<FontCache> m_fonts;
 };
 
 WxBackend& Wx();

@@ -3,6 +3,10 @@
 // painting checked on a screenshot.
 #include "tests/unit/duilib/test_window.h"
 
+#include "platform/duilib/wx/round_region.h"
+#include "platform/os/program_dir.h"
+#include "platform/os/text_conv.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/init.h>
@@ -20,6 +24,8 @@ extern char** environ;
 
 namespace duitest {
 namespace {
+
+using DuiLib::wxui::RoundRectRegion;
 
 std::string Shell(const std::string& cmd)
 {
@@ -54,6 +60,8 @@ public:
         ASSERT_EQ(spawned, 0) << "Xvfb cannot be started";
         ASSERT_FALSE(number.empty()) << "no X server";
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        // The backend loads its web browser module from the program directory.
+        os::SetProgramDirectoryOverride(os::FromUtf8(LAUNCHER_PROGRAM_DIR));
         ASSERT_TRUE(wxInitialize());
     }
     void TearDown() override
@@ -152,6 +160,31 @@ TEST_F(WxBackend, PaintsSkinWithRoundCorners)
     EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,192,32)") << "control colour";
     EXPECT_EQ(Pixel(shot, 100 + 205, 100 + 8), "srgb(192,32,32)") << "button colour";
     EXPECT_EQ(Pixel(shot, 101, 101), "srgb(0,0,0)") << "the rounded corner is cut away";
+}
+
+TEST(RoundRectRegion, CutsCornersOnly)
+{
+    struct Case {
+        int width, height;
+        double radius;
+        int x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {301, 201, 10, 0, 0, false},     {301, 201, 10, 1, 1, false},    {301, 201, 10, 6, 0, false},
+        {301, 201, 10, 7, 0, true},      {301, 201, 10, 150, 0, true},   {301, 201, 10, 0, 100, true},
+        {301, 201, 10, 300, 100, true},  {301, 201, 10, 293, 200, true}, {301, 201, 10, 294, 200, false},
+        {301, 201, 10, 300, 200, false}, {301, 201, 10, 3, 3, true},     {301, 201, 10, 301, 100, false},
+        {40, 30, 0, 0, 0, true},         {40, 30, 0, 39, 29, true},      {20, 10, 50, 10, 5, true},
+        {20, 10, 50, 0, 0, false},       {20, 10, 50, 19, 9, false},
+    };
+    for (const Case& c : cases) {
+        const wxRegion region = RoundRectRegion(c.width, c.height, c.radius);
+        EXPECT_EQ(region.Contains(c.x, c.y) == wxInRegion, c.inside)
+            << c.width << "x" << c.height << " radius " << c.radius << " at " << c.x << "," << c.y;
+        EXPECT_EQ(region.GetBox(), wxRect(0, 0, c.width, c.height));
+    }
+    EXPECT_TRUE(RoundRectRegion(0, 10, 4).IsEmpty());
 }
 
 TEST_F(WxBackend, WorkerChangesAreRepainted)
