@@ -2,22 +2,13 @@
 
 #include "control_state.h"
 #include "paint_manager_impl.h"
+#include "rect_ops.h"
 #include "ui_lock.h"
 
 #include <algorithm>
 
 namespace DuiLib {
 namespace {
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r;
-    r.left = std::max(a.left, b.left);
-    r.top = std::max(a.top, b.top);
-    r.right = std::min(a.right, b.right);
-    r.bottom = std::min(a.bottom, b.bottom);
-    return r;
-}
 
 bool IsEmpty(const RECT& r)
 {

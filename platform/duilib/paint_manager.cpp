@@ -1,6 +1,7 @@
 #include "backend.h"
 #include "control_state.h"
 #include "paint_manager_impl.h"
+#include "rect_ops.h"
 #include "ui_lock.h"
 #include "window_system.h"
 
@@ -27,16 +28,6 @@ Globals& G()
 bool Inside(const RECT& rc, POINT pt)
 {
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
-}
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r;
-    r.left = std::max(a.left, b.left);
-    r.top = std::max(a.top, b.top);
-    r.right = std::min(a.right, b.right);
-    r.bottom = std::min(a.bottom, b.bottom);
-    return r;
 }
 
 // The topmost visible control under pt; children lie inside their parent.
