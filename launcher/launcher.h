@@ -57,6 +57,14 @@ public:
     bool FileTranvers(wxString srcDir, wxString rootDir, bool plainIndexCopy);
     static std::uint32_t GetFileSize(const wxString& path);
     bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath);
+    // Completes or undoes an installation that a kill or a power loss cut
+    // short, before anything reads the installed files; the update thread
+    // runs it before the first version check.
+    bool RecoverInterruptedInstall();
+    // Measures an unpacked package tree and sets the progress counters
+    // (totalInstallBytes, installedBytes) for its installation; false when
+    // the tree cannot be read.
+    bool BeginPackageInstall(const wxString& unpackDir);
     void RemoveProtectionService();
     void StartGame();
 
@@ -74,6 +82,9 @@ public:
     std::atomic<bool> prepared{false};
     std::atomic<bool> serverListRequested{false};
     std::atomic<bool> serviceRemoved{false};
+    // Set on the UI thread when the message loop has ended: workers stop at
+    // their next step instead of starting new work (downloads, installs).
+    std::atomic<bool> shuttingDown{false};
     std::uint32_t prepareTick = 0;
     int layoutVariant = 0;
     UIUpdateWnd* updateWnd = nullptr;

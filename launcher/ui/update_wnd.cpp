@@ -42,3 +42,8 @@ void UIUpdateWnd::PlaceProgressImage(float fraction)
     rc.bottom = rc.top + progressImg->GetFixedHeight();
     progressImg->SetPos(rc);
 }
+
+bool UIUpdateWnd::ReloadServers()
+{
+    return false;
+}

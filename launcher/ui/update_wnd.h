@@ -19,6 +19,11 @@ public:
     void SetProgress(float percentage);
     void PlaceProgressImage(float fraction);
 
+    // Loads the server list file into the model and chooses the server
+    // (the saved one, else the first of the first area); false when the list
+    // cannot be read.
+    bool ReloadServers();
+
     // Reads serverListFile of the launcher record into the model.
     bool ParseServerListFile();
 

@@ -6,6 +6,9 @@
 #include "launcher/update/file_size.h"
 #include "launcher/update/pack_merge.h"
 #include "launcher/update/package_walk.h"
+#include "launcher/update/fs_path.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -54,4 +57,23 @@ bool LauncherFrameWnd::FileTranvers(wxString srcDir, wxString rootDir, bool plai
         &log,
     };
     return install::WalkPackage(target, srcDir, rootDir, plainIndexCopy);
+}
+
+bool LauncherFrameWnd::RecoverInterruptedInstall()
+{
+    return true;
+}
+
+bool LauncherFrameWnd::BeginPackageInstall(const wxString& unpackDir)
+{
+    std::error_code ec;
+    std::uint64_t total = 0;
+    for (std::filesystem::recursive_directory_iterator it(install::FsPath(unpackDir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_regular_file(ec)) total += it->file_size(ec);
+    }
+    if (ec) return false;
+    totalInstallBytes = static_cast<std::uint32_t>(total);
+    installedBytes = 0;
+    return true;
 }
