@@ -1,0 +1,29 @@
+// The shell's two jobs for the launcher: starting a program file with a
+// parameter text, and opening a web address in the player's browser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Splits a parameter text into arguments the way Windows programs read
+// their command line: blanks separate, double quotes group (an unclosed
+// quote runs to the end), backslashes escape only a following quote.
+std::vector<std::wstring> SplitParameters(const std::wstring& parameters);
+
+// Starts program (a file path) with the parameter text, without a shell,
+// detached, in the launcher's current directory. A Windows executable (the
+// file begins with "MZ") is started as `wine FILE ARGS` when wine is on the
+// PATH. False when nothing could be started.
+bool StartProgram(const std::wstring& program, const std::wstring& parameters);
+
+// True for http and https addresses, the only ones the launcher opens.
+bool IsWebAddress(const std::wstring& url);
+
+// Opens a web address in the player's browser (xdg-open). Any address that
+// is not http or https is refused (false) without starting anything; the
+// caller writes the warning record.
+bool OpenWebAddress(const std::wstring& url);
+
+}  // namespace os
