@@ -149,11 +149,13 @@ void OnVersionStep(LauncherFrameWnd& frame, LiveUpdateHolder& holder, bool forLV
     if (handOver) {
         // The new launcher's LVersion is recorded only once the program that
         // installs it runs; a launcher closing now leaves it to the next start.
-        frame.selfUpdatePending = false;
         if (frame.shuttingDown || !StartSelfUpdate(frame)) {
+            frame.selfUpdatePending = false;
             frame.packageFailed = true;
             return;
         }
+        // Handed over: selfUpdatePending stays set while the launcher ends.
+        frame.selfUpdateProgram.clear();
     }
 
     VersionRecord& versions = VersionRecord::Instance();
@@ -176,7 +178,9 @@ void OnUpdateComplete(LauncherFrameWnd& frame)
     if (frame.updateWnd) frame.updateWnd->SetProgress(100.0f);
     ShowVersion(frame, VersionRecord::Instance().GetVersion());
     SetEnterGameEnabled(frame, ChosenServer::Get().IsComplete());
-    if (frame.serviceRemoved) InstallAndStartProtectionService(nullptr);
+    // After a hand-over the self-update program replaces the protection
+    // files and the new launcher sets the service up when it starts.
+    if (frame.serviceRemoved && !frame.selfUpdatePending) InstallAndStartProtectionService(nullptr);
 }
 
 }  // namespace
