@@ -84,7 +84,8 @@ int main(int argc, char** argv)
             bench::RunTimed({"sync"});
             if (reference) {
                 double cpu = 0;
-                const double wall = bench::RunTimed({"unzip", "-q", "-o", archive.native(), "-d", out.native()}, nullptr, &cpu);
+                const double wall =
+                    bench::RunTimed({"unzip", "-q", "-o", archive.native(), "-d", out.native()}, nullptr, &cpu);
                 if (wall < 0) return 1;
                 unzip.wall.push_back(wall);
                 unzip.cpu.push_back(cpu);

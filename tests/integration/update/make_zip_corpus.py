@@ -96,7 +96,8 @@ def main():
     stored.compress_type = zipfile.ZIP_STORED
     write_infos(os.path.join(out, "oversize.zip"), [ok, (stored, payload)])
     patch_sizes(os.path.join(out, "oversize.zip"), "big.txt", 10, zlib.crc32(payload[:10]))
-    write_infos(os.path.join(out, "oversize_bad_crc.zip"), [ok, (entry("big.txt"), payload), (entry("after.txt"), b"x")])
+    write_infos(os.path.join(out, "oversize_bad_crc.zip"),
+                [ok, (entry("big.txt"), payload), (entry("after.txt"), b"x")])
     patch_sizes(os.path.join(out, "oversize_bad_crc.zip"), "big.txt", 10)
     write_infos(os.path.join(out, "undersize.zip"), [ok, (entry("short.txt"), payload), (entry("after.txt"), b"x")])
     patch_sizes(os.path.join(out, "undersize.zip"), "short.txt", 100000)

@@ -19,7 +19,8 @@ protected:
         UpdateTest::SetUp();
         const fs::path packages = www / "game/packages";
         fs::create_directories(packages);
-        ASSERT_TRUE(WriteZip(packages / "1.0.1_1.0.2.upd", {{"readme.txt", "two"}, {"maps/", ""}, {"maps/a.map", "a"}}));
+        ASSERT_TRUE(
+            WriteZip(packages / "1.0.1_1.0.2.upd", {{"readme.txt", "two"}, {"maps/", ""}, {"maps/a.map", "a"}}));
         ASSERT_TRUE(WriteZip(packages / "1.0.2_1.0.3.upd", {{"readme.txt", "three"}, {"maps/b.map", "b"}}));
         ASSERT_TRUE(WriteZip(packages / "launcher-8.upd",
                              {{"launcherupdate.exe", "#!/bin/sh\n", 0755}, {"launcher", "new launcher", 0755}}));

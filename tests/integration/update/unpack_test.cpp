@@ -86,8 +86,8 @@ protected:
         fs::create_directories(Outside());
         fs::create_directories(Root() / "pkg");
         WriteFile(Outside() / "target.txt", "sentinel");
-        ASSERT_TRUE(RunPython({"python3", std::string(LAUNCHER_SOURCE_DIR) + "tests/integration/update/make_zip_corpus.py",
-                               Corpus().string(), Outside().string()}));
+        const std::string script = std::string(LAUNCHER_SOURCE_DIR) + "tests/integration/update/make_zip_corpus.py";
+        ASSERT_TRUE(RunPython({"python3", script, Corpus().string(), Outside().string()}));
     }
     static void TearDownTestSuite()
     {
@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    true,
                    true,
-                   {{"ok.txt", "ok"}, {"link/escape.txt", "through link"}, {"planted_file", "replaces the planted link"}},
+                   {{"ok.txt", "ok"},
+                    {"link/escape.txt", "through link"},
+                    {"planted_file", "replaces the planted link"}},
                    {},
                    2},
         CorpusCase{"duplicate.zip", false, true, true, {{"dup.txt", "third"}}, {}, 0},
@@ -206,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Unpack, AppliesNamesPermissionBitsAndTimes)
 {
     const fs::path dest = Target("attributes");
-    const unpack::ExtractResult result = unpack::ExtractArchive((Corpus() / "attributes.zip").string(), dest.string(), {});
+    const unpack::ExtractResult result =
+        unpack::ExtractArchive((Corpus() / "attributes.zip").string(), dest.string(), {});
     ASSERT_TRUE(result.Succeeded()) << result.failure;
 
     const auto mode = [](const fs::path& p) {

@@ -164,7 +164,8 @@ TEST_F(UpdateDriver, TrePackageCopiesIndexesPlainly)
     const fs::path package = temp / "full-1.0.3.tre";
     testsupport::WriteFile(game / "login.dat.i", std::string(135, 'i'));
     ScriptUpdate("1.0.3", "7",
-                 {ReadyZip(package, {{"login.dat.i", "plain copy"}, {"a.txt", "a"}}), VersionStep("1.0.3"), Complete()});
+                 {ReadyZip(package, {{"login.dat.i", "plain copy"}, {"a.txt", "a"}}), VersionStep("1.0.3"),
+                  Complete()});
 
     RunDriver();
 

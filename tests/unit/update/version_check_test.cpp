@@ -41,15 +41,16 @@ TEST_P(VersionCompare, DecidesWhetherAnUpdateIsDue)
     EXPECT_EQ(LogText(), "") << "a check that reached the server writes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VersionCompare,
-                         ::testing::Values(VersionCase{"Equal", "1.0.3", "7", "1.0.3", "7", nullptr, false},
-                                           VersionCase{"ProgramMissing", "1.0.3", "7", "1.0.3", "7", "reRare.exe", true},
-                                           VersionCase{"LibraryMissing", "1.0.3", "7", "1.0.3", "7", "reRare.dll", true},
-                                           VersionCase{"TextsNotNumbers", "1.2", "7", "1.10", "7", nullptr, true},
-                                           VersionCase{"ServerLower", "2.0", "7", "1.9", "7", nullptr, true},
-                                           VersionCase{"LVersionDiffers", "1.0.3", "7", "1.0.3", "8", nullptr, true},
-                                           VersionCase{"CaseMatters", "1.0.3a", "7", "1.0.3A", "7", nullptr, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionCompare,
+    ::testing::Values(VersionCase{"Equal", "1.0.3", "7", "1.0.3", "7", nullptr, false},
+                      VersionCase{"ProgramMissing", "1.0.3", "7", "1.0.3", "7", "reRare.exe", true},
+                      VersionCase{"LibraryMissing", "1.0.3", "7", "1.0.3", "7", "reRare.dll", true},
+                      VersionCase{"TextsNotNumbers", "1.2", "7", "1.10", "7", nullptr, true},
+                      VersionCase{"ServerLower", "2.0", "7", "1.9", "7", nullptr, true},
+                      VersionCase{"LVersionDiffers", "1.0.3", "7", "1.0.3", "8", nullptr, true},
+                      VersionCase{"CaseMatters", "1.0.3a", "7", "1.0.3A", "7", nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AddressCase {
     const char* name;
