@@ -52,6 +52,10 @@ public:
     void Init();
     void OnPrepare();
     static void LinkUpdate(void* param);
+    // The live-update module's event callback (package ready, download
+    // progress, version step, update complete).
+    static void liveUpdateProcess(const wchar_t* file, std::int32_t done, std::int32_t total, bool finished,
+                                  LiveUpdateHolder* context, bool forLVersion, bool serviceFilesOnly);
     static void LoadServerListFromXml(void* param);
     bool CheckVersion();
     bool FileTranvers(wxString srcDir, wxString rootDir, bool plainIndexCopy);
@@ -108,6 +112,14 @@ public:
     wxString updateVersionUrl1, updateVersionUrl2;
     wxString cdnUpdateVersionUrl;
     wxString rechargeUrl, bbsUrl, web404Url;
+
+    // Update driver state; the launcher runs one update per process.
+    bool versionChecked = false;  // CheckVersion has returned true once
+    std::uint32_t checkTick = 0;  // start of the update's retry window
+    // A package of this update was not installed: no later package is
+    // installed and no later version step saved, so the installation never
+    // claims a version it does not have.
+    std::atomic<bool> packageFailed{false};
 
 protected:
     DuiLib::LPCTSTR GetWindowClassName() const override { return L"UIMainFrame"; }

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     CPaintManagerUI::MessageLoop();
 
     LauncherFrameWnd* record = mainFrame.load();
+    if (record) record->shuttingDown = true;
     if (record) record->Shutdown();
     if (MyThread::Alive() > 0) {
         // Workers still running end with the process: nothing they use is

@@ -1,0 +1,205 @@
+// The live-update module's event callback: unpacks and installs each
+// downloaded package, records version steps, shows progress, hands a new
+// launcher to the self-update program and finishes the update.
+#include "launcher/config/version_record.h"
+#include "launcher/launcher.h"
+#include "launcher/runlog.h"
+#include "launcher/serverlist/chosen_server.h"
+#include "launcher/service/protection_service.h"
+#include "launcher/ui/update_wnd.h"
+#include "launcher/update/delete_directory.h"
+#include "launcher/update/driver_actions.h"
+#include "launcher/update/file_copy.h"
+#include "launcher/update/fs_path.h"
+#include "launcher/update/live_update_holder.h"
+#include "launcher/update/unpack_package.h"
+#include "programs/launcherupdate/self_update_params.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool IsFile(const wxString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(install::FsPath(path), ec);
+}
+
+void SetEnterGameEnabled(LauncherFrameWnd& frame, bool enabled)
+{
+    if (frame.enterGameBtn) frame.enterGameBtn->SetEnabled(enabled);
+}
+
+void ShowVersion(LauncherFrameWnd& frame, const wxString& text)
+{
+    if (frame.updateWnd && frame.updateWnd->curVersionTxt) frame.updateWnd->curVersionTxt->SetText(text.wc_str());
+}
+
+void PostQuit(LauncherFrameWnd& frame)
+{
+    frame.PostMessage(DuiLib::WM_QUIT);
+}
+
+// A package was not installed: the update ends here for this run, and the
+// player may start the game they have.
+void FailUpdate(LauncherFrameWnd& frame)
+{
+    frame.packageFailed = true;
+    frame.needUpdate = false;
+    SetEnterGameEnabled(frame, true);
+}
+
+// Takes only the two protection files from a launcher package.
+void InstallServiceFiles(LauncherFrameWnd& frame, const wxString& unpackDir)
+{
+    frame.RemoveProtectionService();
+    for (const wxString name : {wxS("reRare.dll"), wxS("reRare.exe")}) {
+        const wxString source = unpackDir + wxS("/") + name;
+        if (IsFile(source)) install::ReplaceWithCopy(source, frame.instanceDir + name);
+    }
+}
+
+void OnPackageReady(LauncherFrameWnd& frame, const wxString& file, bool serviceFilesOnly)
+{
+    frame.totalInstallBytes = 0;
+    frame.installedBytes = 0;
+    const bool isUpd = file.EndsWith(wxS(".upd"));
+    const bool isTre = file.EndsWith(wxS(".tre"));
+    const bool isPackage = isUpd || isTre;
+    if (isPackage) {
+        // After a failure, or once the launcher is closing, no package is
+        // installed: each depends on the ones before it.
+        if (frame.packageFailed || frame.shuttingDown) {
+            frame.packageFailed = true;
+            return;
+        }
+        const wxString unpackDir = file.BeforeLast(wxS('.'));
+        if (!UnpackPackage(unpackDir, isTre)) {
+            if (frame.runLog) RUNLOG_ERROR(LOCATED_TEXT("%s(%d): unzip files failure!"));
+            FailUpdate(frame);
+            return;
+        }
+
+        if (IsFile(unpackDir + wxS("/launcherupdate.exe"))) {
+            if (serviceFilesOnly) {
+                InstallServiceFiles(frame, unpackDir);
+                return;
+            }
+            if (!update::CurrentDriverActions().endGameClient()) PostQuit(frame);
+            frame.selfUpdatePending = true;
+            frame.selfUpdateProgram = unpackDir + wxS("/launcherupdate.exe");
+            frame.selfUpdateParameters = unpackDir + wxS("/");
+            return;
+        }
+
+        bool installed = false;
+        if (frame.BeginPackageInstall(unpackDir)) {
+            frame.RemoveProtectionService();
+            if (!update::CurrentDriverActions().endGameClient()) {
+                PostQuit(frame);
+            } else if (!frame.shuttingDown) {
+                if (!frame.FileTranvers(unpackDir, unpackDir, isTre)) {
+                    if (frame.runLog) RUNLOG_ERROR(LOCATED_TEXT("%s(%d): install update files failure!"));
+                    FailUpdate(frame);
+                    return;
+                }
+                installed = true;
+            }
+        }
+        // The version step that follows must not claim this package.
+        if (!installed) frame.packageFailed = true;
+    }
+
+    if (frame.selfUpdatePending) return;
+    if (isUpd) {
+        std::error_code error;
+        if (!DeleteDirectory(file.BeforeLast(wxS('/')), &error) && frame.runLog)
+            RUNLOG_ERROR(LOCATED_TEXT("%s(%d):delete temp directory failure because %d !",
+                                      static_cast<unsigned>(error.value())));
+    }
+}
+
+void OnDownloadProgressEvent(LauncherFrameWnd& frame, LiveUpdateHolder& holder, std::int32_t done,
+                             std::int32_t total)
+{
+    if (holder.patch) holder.patch->QueryStep();
+    if (total > 0 && frame.updateWnd)
+        frame.updateWnd->SetProgress(static_cast<float>(static_cast<double>(done) / total * 100.0));
+}
+
+// Hands the launcher package to the self-update program, which waits for
+// this launcher to end. False when the program cannot be started.
+bool StartSelfUpdate(LauncherFrameWnd& frame)
+{
+    const std::wstring parameters = selfupdate::FormatParameters(frame.selfUpdateParameters.ToStdWstring(),
+                                                                 frame.instanceDir.ToStdWstring());
+    frame.RemoveProtectionService();
+    if (update::CurrentDriverActions().startProgram(frame.selfUpdateProgram.ToStdWstring(), parameters)) return true;
+    if (frame.runLog)
+        RUNLOG_ERROR(LOCATED_TEXT("%s(%d): can not start the self-update program %s!", frame.selfUpdateProgram));
+    return false;
+}
+
+void OnVersionStep(LauncherFrameWnd& frame, LiveUpdateHolder& holder, bool forLVersion)
+{
+    // Nothing after a package that was not installed is recorded.
+    if (frame.packageFailed) return;
+    const bool handOver = frame.selfUpdatePending && !frame.selfUpdateProgram.empty();
+    if (handOver) {
+        // The new launcher's LVersion is recorded only once the program that
+        // installs it runs; a launcher closing now leaves it to the next start.
+        if (frame.shuttingDown || !StartSelfUpdate(frame)) {
+            frame.selfUpdatePending = false;
+            frame.packageFailed = true;
+            return;
+        }
+        // Handed over: selfUpdatePending stays set while the launcher ends.
+        frame.selfUpdateProgram.clear();
+    }
+
+    VersionRecord& versions = VersionRecord::Instance();
+    wxString text = wxS("0");
+    if (forLVersion) {
+        if (holder.patch) text = holder.patch->GetServerLVersion();
+        versions.SetLVersion(text);
+    } else {
+        if (holder.patch) text = holder.patch->GetInstalledVersion();
+        versions.SetVersion(text);
+    }
+    ShowVersion(frame, text);
+    versions.Save();
+    if (handOver) PostQuit(frame);
+}
+
+void OnUpdateComplete(LauncherFrameWnd& frame)
+{
+    frame.needUpdate = false;
+    if (frame.updateWnd) frame.updateWnd->SetProgress(100.0f);
+    ShowVersion(frame, VersionRecord::Instance().GetVersion());
+    SetEnterGameEnabled(frame, ChosenServer::Get().IsComplete());
+    // After a hand-over the self-update program replaces the protection
+    // files and the new launcher sets the service up when it starts.
+    if (frame.serviceRemoved && !frame.selfUpdatePending) InstallAndStartProtectionService(nullptr);
+}
+
+}  // namespace
+
+void LauncherFrameWnd::liveUpdateProcess(const wchar_t* file, std::int32_t done, std::int32_t total, bool finished,
+                                         LiveUpdateHolder* context, bool forLVersion, bool serviceFilesOnly)
+{
+    if (!context) return;
+    // Every event acts on the launcher record: without it nothing is
+    // installed, so nothing may be recorded either.
+    LauncherFrameWnd* frame = mainFrame.load();
+    if (!frame) return;
+    if (file && finished) {
+        OnPackageReady(*frame, wxString(file), serviceFilesOnly);
+    } else if (file) {
+        OnDownloadProgressEvent(*frame, *context, done, total);
+    } else if (!finished) {
+        OnVersionStep(*frame, *context, forLVersion);
+    } else {
+        OnUpdateComplete(*frame);
+    }
+}

@@ -1,0 +1,354 @@
+#include "launcher/update/zip_extract.h"
+
+#include "platform/os/text_conv.h"
+#include "platform/os/unique_fd.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace unpack {
+
+namespace {
+
+using os::UniqueFd;
+
+constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr unsigned kHostUnix = 3;
+constexpr unsigned kHostMacOsX = 19;
+constexpr std::uint32_t kDosDirectory = 0x10;
+constexpr std::uint16_t kExtendedTimestamp = 0x5455;
+
+class ZipReader {
+public:
+    explicit ZipReader(const std::string& path) : handle_(unzOpen64(path.c_str())) {}
+    ~ZipReader()
+    {
+        if (handle_) unzClose(handle_);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+    unzFile get() const { return handle_; }
+
+private:
+    unzFile handle_;
+};
+
+// The current entry opened for reading; closing it checks the CRC once the
+// whole entry has been read.
+class EntryReader {
+public:
+    explicit EntryReader(unzFile zip) : zip_(zip), open_(unzOpenCurrentFile(zip) == UNZ_OK) {}
+    ~EntryReader()
+    {
+        if (open_) unzCloseCurrentFile(zip_);
+    }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+    bool IsOpen() const { return open_; }
+    int Read(char* buffer, unsigned size) { return unzReadCurrentFile(zip_, buffer, size); }
+    // UNZ_OK, or UNZ_CRCERROR when the data does not match its checksum.
+    int Close()
+    {
+        open_ = false;
+        return unzCloseCurrentFile(zip_);
+    }
+
+private:
+    unzFile zip_;
+    bool open_;
+};
+
+struct Entry {
+    std::string rawName;
+    std::vector<std::string> components;
+    bool isDirectory = false;
+    bool isLink = false;
+    mode_t mode = 0644;
+    std::time_t mtime = 0;
+    std::uint64_t size = 0;
+};
+
+struct DirectoryStamp {
+    std::vector<std::string> components;
+    mode_t mode;
+    std::time_t mtime;
+};
+
+std::string Describe(const std::string& name, const std::string& reason) { return name + ": " + reason; }
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+bool IsUtf8(const std::string& bytes) { return os::ToUtf8(os::FromUtf8(bytes)) == bytes; }
+
+// The stored name as a relative path: either separator, no drive prefix, no
+// leading separators, nothing up to and including the last ".." component,
+// and no empty or "." components.
+std::vector<std::string> CleanName(std::string name)
+{
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name.erase(0, 2);
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            components.clear();
+        } else if (!part.empty() && part != ".") {
+            components.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    return components;
+}
+
+std::time_t DosTime(const tm_unz& date)
+{
+    std::tm t{};
+    t.tm_sec = static_cast<int>(date.tm_sec);
+    t.tm_min = static_cast<int>(date.tm_min);
+    t.tm_hour = static_cast<int>(date.tm_hour);
+    t.tm_mday = static_cast<int>(date.tm_mday);
+    t.tm_mon = static_cast<int>(date.tm_mon);
+    t.tm_year = static_cast<int>(date.tm_year) - 1900;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+// The UTC modification time of an extended-timestamp extra field, which
+// zip writers on this platform add to the local DOS time.
+bool ExtendedMtime(const std::vector<unsigned char>& extra, std::time_t& mtime)
+{
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const std::uint16_t id = static_cast<std::uint16_t>(extra[at] | (extra[at + 1] << 8));
+        const std::size_t size = static_cast<std::size_t>(extra[at + 2] | (extra[at + 3] << 8));
+        const std::size_t data = at + 4;
+        if (data + size > extra.size()) return false;
+        if (id == kExtendedTimestamp && size >= 5 && (extra[data] & 1)) {
+            const std::uint32_t value = static_cast<std::uint32_t>(extra[data + 1]) |
+                                        (static_cast<std::uint32_t>(extra[data + 2]) << 8) |
+                                        (static_cast<std::uint32_t>(extra[data + 3]) << 16) |
+                                        (static_cast<std::uint32_t>(extra[data + 4]) << 24);
+            mtime = static_cast<std::time_t>(static_cast<std::int32_t>(value));
+            return true;
+        }
+        at = data + size;
+    }
+    return false;
+}
+
+// Reads the current entry's header; false when the archive cannot say.
+bool ReadEntry(unzFile zip, Entry& entry)
+{
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    std::string name(info.size_filename, '\0');
+    std::vector<unsigned char> extra(info.size_file_extra);
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()),
+                                extra.empty() ? nullptr : extra.data(), static_cast<uLong>(extra.size()), nullptr,
+                                0) != UNZ_OK)
+        return false;
+
+    entry.rawName = name;
+    entry.size = info.uncompressed_size;
+    entry.isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    const unsigned host = static_cast<unsigned>(info.version >> 8);
+    const auto attributes = static_cast<std::uint32_t>(info.external_fa);
+    const auto unixMode = static_cast<mode_t>(attributes >> 16);
+    const bool unixAttributes = (host == kHostUnix || host == kHostMacOsX) && unixMode != 0;
+    if (unixAttributes) {
+        entry.isLink = S_ISLNK(unixMode);
+        if (S_ISDIR(unixMode)) entry.isDirectory = true;
+    } else if (attributes & kDosDirectory) {
+        entry.isDirectory = true;
+    }
+    // Set-id and sticky bits from a download are never applied, and the
+    // launcher keeps the access it needs to install and remove the tree.
+    const mode_t ownerAccess = entry.isDirectory ? 0700 : 0600;
+    if (unixAttributes) {
+        entry.mode = (unixMode & 0777) | ownerAccess;
+    } else {
+        entry.mode = entry.isDirectory ? 0755 : 0644;
+    }
+    if (!ExtendedMtime(extra, entry.mtime)) entry.mtime = DosTime(info.tmu_date);
+    entry.components = CleanName(name);
+    return true;
+}
+
+// Why an entry is left out, or empty when it may be extracted below destDir.
+std::string RefusalOf(const Entry& entry, const std::string& destDir)
+{
+    if (entry.isLink) return "symbolic link";
+    if (!IsUtf8(entry.rawName)) return "name is not UTF-8";
+    if (entry.components.empty()) return "empty name";
+    std::size_t length = destDir.size();
+    for (const std::string& part : entry.components) {
+        if (part.size() > NAME_MAX) return "name too long";
+        length += 1 + part.size();
+    }
+    if (length >= PATH_MAX) return "path too long";
+    return {};
+}
+
+// Opens (and with create, makes) the directory chain below root without
+// following a symbolic link. reason says why it failed; refused is set when
+// the chain passes through a symbolic link.
+UniqueFd OpenDirectories(int root, const std::vector<std::string>& components, std::size_t count, bool create,
+                         std::string& reason, bool& refused)
+{
+    UniqueFd current(::dup(root));
+    if (!current) {
+        reason = SystemReason(errno);
+        return {};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* part = components[i].c_str();
+        if (create && ::mkdirat(current.Get(), part, 0755) != 0 && errno != EEXIST) {
+            reason = "cannot create directory " + components[i] + ": " + SystemReason(errno);
+            return {};
+        }
+        UniqueFd next(::openat(current.Get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            const int error = errno;
+            struct stat st {};
+            if (::fstatat(current.Get(), part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                refused = true;
+                reason = "passes through the symbolic link " + components[i];
+            } else {
+                reason = "cannot open directory " + components[i] + ": " + SystemReason(error);
+            }
+            return {};
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+void StampTimes(int fd, std::time_t mtime)
+{
+    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ::futimens(fd, times);
+}
+
+// Writes the entry's data to a temporary sibling and renames it over the
+// name, so that an existing file (or a link planted in its place) is
+// replaced rather than written through.
+std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<char>& buffer)
+{
+    const std::string& name = entry.components.back();
+    // One file is written at a time, so one fixed name per directory serves.
+    const std::string temporary = ".~unzip";
+    ::unlinkat(parent, temporary.c_str(), 0);
+    UniqueFd out(::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) return "cannot create: " + SystemReason(errno);
+
+    std::string reason;
+    EntryReader reader(zip);
+    if (!reader.IsOpen()) reason = "cannot read the entry";
+    std::uint64_t written = 0;
+    while (reason.empty() && written < entry.size) {
+        // Never more than the header's size, whatever the data holds.
+        const auto want = static_cast<unsigned>(std::min<std::uint64_t>(buffer.size(), entry.size - written));
+        const int got = reader.Read(buffer.data(), want);
+        if (got < 0) {
+            reason = "damaged data";
+        } else if (got == 0) {
+            reason = "data ends before the size its header states";
+        } else {
+            for (int at = 0; at < got;) {
+                const ssize_t n = ::write(out.Get(), buffer.data() + at, static_cast<std::size_t>(got - at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    reason = "cannot write: " + SystemReason(errno);
+                    break;
+                }
+                at += static_cast<int>(n);
+            }
+            written += static_cast<std::uint64_t>(got);
+        }
+    }
+    if (reason.empty() && reader.Close() != UNZ_OK) reason = "data does not match its checksum";
+    if (reason.empty()) {
+        ::fchmod(out.Get(), entry.mode);
+        StampTimes(out.Get(), entry.mtime);
+        if (!out.Close()) reason = "cannot write: " + SystemReason(errno);
+    }
+    if (reason.empty() && ::renameat(parent, temporary.c_str(), parent, name.c_str()) != 0)
+        reason = "cannot replace: " + SystemReason(errno);
+    if (!reason.empty()) ::unlinkat(parent, temporary.c_str(), 0);
+    return reason;
+}
+
+}  // namespace
+
+ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
+                             const ExtractProgress& progress)
+{
+    ExtractResult result;
+    ZipReader zip(archivePath);
+    unz_global_info64 global{};
+    if (!zip.get() || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return result;
+    std::error_code ec;
+    std::filesystem::create_directories(destDir, ec);
+    UniqueFd root(::open(destDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return result;
+    result.opened = true;
+
+    const std::uint64_t total = global.number_entry;
+    std::vector<char> buffer(kBufferBytes);
+    std::vector<DirectoryStamp> directories;
+    for (std::uint64_t i = 0; i < total; ++i) {
+        const int moved = i == 0 ? unzGoToFirstFile(zip.get()) : unzGoToNextFile(zip.get());
+        Entry entry;
+        if (moved != UNZ_OK || !ReadEntry(zip.get(), entry)) {
+            result.failure = Describe("entry " + std::to_string(i + 1), "the archive's directory is damaged");
+            break;
+        }
+        std::string reason = RefusalOf(entry, destDir);
+        bool refused = !reason.empty();
+        if (!refused) {
+            const std::size_t parents = entry.components.size() - (entry.isDirectory ? 0 : 1);
+            UniqueFd parent = OpenDirectories(root.Get(), entry.components, parents, true, reason, refused);
+            if (parent && entry.isDirectory) {
+                directories.push_back({entry.components, entry.mode, entry.mtime});
+            } else if (parent) {
+                reason = WriteFile(zip.get(), entry, parent.Get(), buffer);
+            }
+        }
+        if (refused) {
+            result.refused.push_back(Describe(entry.rawName, reason));
+        } else if (!reason.empty()) {
+            result.failure = Describe(entry.rawName, reason);
+            break;
+        }
+        if (progress) progress(i + 1, total);
+    }
+
+    // Directory times last, deepest first: writing into a directory changes
+    // its own time.
+    for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
+        std::string reason;
+        bool refused = false;
+        UniqueFd dir = OpenDirectories(root.Get(), it->components, it->components.size(), false, reason, refused);
+        if (!dir) continue;
+        ::fchmod(dir.Get(), it->mode);
+        StampTimes(dir.Get(), it->mtime);
+    }
+    return result;
+}
+
+}  // namespace unpack
