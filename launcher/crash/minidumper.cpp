@@ -93,8 +93,8 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
     wxString error;
     if (!library) {
         error = wxS("DBGHELP.DLL not found");  // 4.
-    } else if (auto write = reinterpret_cast<MiniDumpWriteDumpFunction>(dlsym(library.get(), "MiniDumpWriteDump"));
-               !write) {
+    } else if (auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(dlsym(library.get(), "MiniDumpWriteDump"));
+               !writeDump) {
         error = wxS("DBGHELP.DLL too old");  // 5.
     } else {
         PrepareDumpFilePath();  // 6.
@@ -112,7 +112,7 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
         } else {
             // 9.
             MINIDUMP_EXCEPTION_INFORMATION exception{static_cast<std::uint32_t>(thread), exceptionInfo, 0};
-            bool written = write(-1, static_cast<std::uint32_t>(process), file.Get(), MiniDumpNormal,
+            bool written = writeDump(-1, static_cast<std::uint32_t>(process), file.Get(), MiniDumpNormal,
                                  exceptionInfo ? &exception : nullptr, UserStreams(), nullptr) != 0;
             int code = errno;
             if (!file.Close() && written) {
