@@ -95,9 +95,8 @@ void StartDumpWriterAndWait()
         close(fds[1]);
         return;
     }
-    // Allowed to trace us, which the system otherwise grants only to
-    // ancestors. Set before the writer learns of the crash, so it never
-    // tries too early.
+    // Allowed to trace us (by default only a process's ancestors may). Set
+    // before the writer learns of the crash, so it never tries too early.
     prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
     // A writer gone early must not end us with SIGPIPE.
     const unsigned long pipeSignal = 1UL << (SIGPIPE - 1);

@@ -21,7 +21,8 @@ public:
     Composer(const TracedProcess& process, const CrashInfo* crash)
         : process_(process),
           crash_(crash),
-          maps_(ParseMaps(process.ReadProcFile("maps"))),
+          mapsText_(process.ReadProcFile("maps")),
+          maps_(ParseMaps(mapsText_)),
           read_([&process](std::uint64_t address, void* buffer, std::size_t size) {
               return process.ReadMemory(address, buffer, size);
           })
@@ -45,7 +46,7 @@ public:
         AddThreadsAndMemory();
         if (crash_) AddStream(kExceptionStream, ExceptionStreamRecord());
         AddStream(kModuleListStream, ModuleListStream());
-        AddStream(kLinuxMapsStream, TextStream(process_.ReadProcFile("maps")));
+        AddStream(kLinuxMapsStream, TextStream(mapsText_));
         AddStream(kLinuxProcStatusStream, TextStream(process_.ReadProcFile("status")));
         for (std::uint32_t i = 0; i < userCount; ++i) {
             const MINIDUMP_USER_STREAM& user = userStreams->UserStreamArray[i];
@@ -175,6 +176,7 @@ private:
 
     const TracedProcess& process_;
     const CrashInfo* crash_;
+    std::string mapsText_;
     std::vector<Mapping> maps_;
     MemoryReader read_;
     DumpBuffer dump_;
