@@ -3,6 +3,8 @@
 #include "mythread.h"
 
 #include "launcher/config/window_title.h"
+#include "launcher/crash/dump_writer.h"
+#include "launcher/crash/minidumper.h"
 
 #include "platform/duilib/UIlib.h"
 
@@ -30,6 +32,8 @@ int EndWithoutWindow(LauncherFrameWnd* frame)
 
 int main(int argc, char** argv)
 {
+    if (crash::IsDumpWriterCall(argc, argv)) return crash::RunDumpWriter();
+    MiniDumper crashHandler(true);
     using namespace DuiLib;
     CPaintManagerUI::SetInstance(nullptr);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath());
