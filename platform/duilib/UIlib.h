@@ -328,6 +328,12 @@ public:
     Impl* GetImpl() const { return m_impl.get(); }
 
 private:
+    // One handler per mouse message (mouse_input.cpp).
+    void OnButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void OnButtonUp(WPARAM wParam, LPARAM lParam);
+    void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    void OnMouseLeave(WPARAM wParam, LPARAM lParam);
     void ChooseComboItem(CComboUI* combo);
     std::unique_ptr<Impl> m_impl;
 };
@@ -403,5 +409,8 @@ void PostQuitMessage(int exitCode);
 bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Modal message box; headless backend records it and answers IDOK.
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
+// Runs task on the UI thread between messages (any thread may post; it
+// never waits). Tasks still queued when the last loop has ended never run.
+void PostTask(std::function<void()> task);
 
 }  // namespace DuiLib

@@ -176,3 +176,12 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
 }
 
 }  // namespace DuiLib
+
+namespace DuiLib {
+
+void PostTask(std::function<void()> task)
+{
+    win::PostTask(std::move(task));
+}
+
+}  // namespace DuiLib

@@ -1,6 +1,42 @@
 #include "web_browser.h"
 
+#include <glib-object.h>
+
 namespace DuiLib::wxui {
+namespace {
+
+// Handlers of the engine's signals that would open a dialog of their own:
+// answering TRUE tells it the request was dealt with, so nothing shows.
+gboolean SwallowScriptDialog(GObject*, gpointer, gpointer)
+{
+    return TRUE;
+}
+
+gboolean SwallowPrint(GObject*, gpointer, gpointer)
+{
+    return TRUE;
+}
+
+}  // namespace
+
+void WebBrowser::put_Silent(bool silent)
+{
+    if (!m_view || silent == m_silent) return;
+    auto* engine = static_cast<GObject*>(m_view->GetNativeBackend());
+    if (!engine) return;
+    m_silent = silent;
+    if (silent) {
+        // Script alerts, confirms and prompts (confirm answers no) and
+        // print requests of the page.
+        m_handlers[0] = g_signal_connect(engine, "script-dialog", G_CALLBACK(SwallowScriptDialog), nullptr);
+        m_handlers[1] = g_signal_connect(engine, "print", G_CALLBACK(SwallowPrint), nullptr);
+    } else {
+        for (gulong& id : m_handlers) {
+            if (id) g_signal_handler_disconnect(engine, id);
+            id = 0;
+        }
+    }
+}
 
 bool WebBrowser::Navigate(const wchar_t* url)
 {

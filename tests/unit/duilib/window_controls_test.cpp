@@ -228,6 +228,30 @@ TEST_F(WindowTest, ComboPickSendsItemSelect)
     EXPECT_EQ(wnd->Count(L"itemselect"), 2);
 }
 
+// A worker may replace the items while the drop-down is open: the pick
+// made against the old items is dropped instead of selecting a new one.
+TEST_F(WindowTest, ComboPickAgainstReplacedItemsIsDropped)
+{
+    auto* combo = static_cast<CComboUI*>(wnd->paintManager.FindControl(L"ResolutionCombo"));
+    std::thread worker;
+    Headless::SetNextListChoice(1, [&] {
+        worker = std::thread([combo] {
+            combo->RemoveAll();
+            for (const wchar_t* text : {L"a", L"b", L"c"}) {
+                auto* item = new CListLabelElementUI;
+                item->SetText(text);
+                combo->Add(item);
+            }
+        });
+        worker.join();
+    });
+    ASSERT_TRUE(Headless::ClickControl(hwnd, L"ResolutionCombo"));
+    EXPECT_EQ(wnd->Count(L"itemselect"), 0);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(combo->GetCount(), 3);
+    Headless::PumpUntilIdle();
+}
+
 TEST_F(WindowTest, CaptionDragsButButtonsInItClick)
 {
     RECT before;
