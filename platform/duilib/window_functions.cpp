@@ -179,6 +179,11 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
 
 namespace DuiLib {
 
+bool IsUiThread()
+{
+    return win::IsUiThread();
+}
+
 void PostTask(std::function<void()> task)
 {
     win::PostTask(std::move(task));

@@ -67,6 +67,12 @@ std::optional<std::string> LauncherSession::WaitForWindow(const std::string& tit
     return x_.FindWindow(title, timeout);
 }
 
+bool LauncherSession::WaitForPanels(std::chrono::milliseconds timeout) const
+{
+    // The main window and the four panels it shows (the server popup stays hidden).
+    return x_.WaitForWindowCount(5, timeout);
+}
+
 bool LauncherSession::ClickControl(const std::string& windowId, const std::string& skinFile,
                                    const std::string& control) const
 {

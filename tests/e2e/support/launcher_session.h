@@ -47,6 +47,9 @@ public:
     // The main window's id once it is mapped with `title`; nullopt at the timeout.
     std::optional<std::string> WaitForWindow(const std::string& title = kDefaultTitle,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Waits until the main window has made its panels (the launcher has
+    // prepared itself and its UI thread is free again); false at the timeout.
+    bool WaitForPanels(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
     // Clicks the centre of a control of `skinFile` in the window.
     bool ClickControl(const std::string& windowId, const std::string& skinFile, const std::string& control) const;
     // A screenshot of the whole screen kept in the build tree's
