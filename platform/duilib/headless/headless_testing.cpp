@@ -155,6 +155,13 @@ int PumpUntilIdle(int maxRounds)
     return rounds;
 }
 
+bool TakeQuitRequest()
+{
+    const bool requested = win::QuitRequested();
+    win::ConsumeQuit();
+    return requested;
+}
+
 std::vector<MessageBoxRecord> MessageBoxes()
 {
     std::lock_guard lock(State().mutex);

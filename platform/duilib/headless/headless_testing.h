@@ -57,6 +57,10 @@ bool PumpOnce();
 // Pumps until nothing is left (at most maxRounds rounds); the rounds run.
 int PumpUntilIdle(int maxRounds = 1000);
 
+// Whether a quit was asked for (PostQuitMessage, WM_QUIT) since the last
+// call; the request is taken away.
+bool TakeQuitRequest();
+
 struct MessageBoxRecord {
     HWND owner = nullptr;
     std::wstring text;
