@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -22,6 +23,7 @@ struct SessionOptions {
     int screenWidth = 1024;
     int screenHeight = 768;
 };
+
 
 class LauncherSession {
 public:
@@ -40,6 +42,15 @@ public:
     const XTools& X() const { return x_; }
     // Writes (replaces) a file in the program directory.
     void WriteProgramFile(const std::string& name, const std::string& content) const;
+
+    // Puts a recording stand-in for a system tool (xdg-open, wine) first on
+    // the launcher's PATH (before Start): each call appends one line, its
+    // arguments joined by blanks.
+    void AddRecordingTool(const std::string& name);
+    // The lines of a recording tool once it has at least `calls` of them
+    // within `timeout`; nullopt when it had fewer.
+    std::optional<std::vector<std::string>> RecordedCalls(const std::string& name, std::size_t calls = 1,
+                                                          std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
     // Starts the launcher from the program directory (another directory is
     // the working directory, so it cannot lean on it).
@@ -67,6 +78,7 @@ private:
     TempDir root_;
     std::filesystem::path programDir_;
     std::filesystem::path homeDir_;
+    std::filesystem::path toolDir_;
     XvfbServer xvfb_;
     XTools x_;
     LoopbackServer web_;
