@@ -10,10 +10,8 @@
 
 #include "platform/duilib/UIlib.h"
 #include "platform/os/display.h"
+#include "platform/os/loadable_module.h"
 #include "platform/os/shell.h"
-#include "platform/os/text_conv.h"
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -64,26 +62,25 @@ void LauncherFrameWnd::OpenWebPage(const wxString& address)
 
 namespace {
 
-struct ModuleCloser {
-    void operator()(void* module) const { dlclose(module); }
+struct ModuleUnloader {
+    void operator()(void* module) const { os::UnloadModule(module); }
 };
-using ModuleHandle = std::unique_ptr<void, ModuleCloser>;
-
-// The program directory's copy first, then the normal search.
-ModuleHandle LoadModule(const std::wstring& name)
-{
-    const std::string local = os::NativePath(DuiLib::CPaintManagerUI::GetInstancePath() + name);
-    if (void* module = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL)) return ModuleHandle(module);
-    return ModuleHandle(dlopen(os::NativePath(name).c_str(), RTLD_NOW | RTLD_LOCAL));
-}
 
 }  // namespace
 
 void LauncherFrameWnd::OpenRegisterWindow()
 {
-    ModuleHandle module = LoadModule(L"Register.dll");
-    if (!module) return;
-    auto create = reinterpret_cast<CreateRegisterWindowFn>(dlsym(module.get(), kCreateRegisterWindowExport));
+    std::string error;
+    const std::unique_ptr<void, ModuleUnloader> module(
+        os::LoadModule(DuiLib::CPaintManagerUI::GetInstancePath(), L"Register.dll", error));
+    if (!module) {
+        // A module that is there but does not load is worth a line; a
+        // missing one is an installation without registration.
+        if (!error.empty() && runLog)
+            RUNLOG_WARNING(LOCATED_TEXT("%s(%d): Register.dll can not be loaded: %s", wxString::FromUTF8(error)));
+        return;
+    }
+    auto create = reinterpret_cast<CreateRegisterWindowFn>(os::FindModuleSymbol(module.get(), kCreateRegisterWindowExport));
     if (!create) return;
     // The window is modal and gone when the call returns: the module may go.
     create(nullptr);

@@ -2,8 +2,6 @@
 // the front of the bar.
 #include "update_wnd.h"
 
-#include "launcher/launcher.h"
-
 #include <string>
 
 void UIUpdateWnd::SetProgress(float percentage)
@@ -29,14 +27,4 @@ void UIUpdateWnd::PlaceProgressImage(float fraction)
     rc.right = rc.left + progressImg->GetFixedWidth();
     rc.bottom = rc.top + progressImg->GetFixedHeight();
     progressImg->SetPos(rc);
-}
-
-extern "C" int OnDownloadProgress(void*, double dlTotal, double dlNow, double, double)
-{
-    if (!(dlTotal > 0)) return 0;  // the size is not known yet
-    LauncherFrameWnd* frame = mainFrame.load();
-    if (!frame || !frame->updateWnd) return 0;
-    const double percentage = static_cast<double>(static_cast<long long>(dlNow / dlTotal * 100.0));
-    frame->updateWnd->SetProgress(static_cast<float>(percentage));
-    return 0;
 }

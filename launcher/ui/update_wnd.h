@@ -87,11 +87,6 @@ private:
     std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
-// The live-update module's download progress (libcurl's progress shape):
-// whole percent on the launcher's update panel once the total is known.
-// Never asks to abort (returns 0).
-extern "C" int OnDownloadProgress(void* user, double dlTotal, double dlNow, double ulTotal, double ulNow);
-
 // The installed version text shown by the panel: the greater of the two as
 // texts compare (lVersion when they are equal).
 wxString InstalledVersionText(const wxString& version, const wxString& lVersion);

@@ -67,8 +67,11 @@ void DuiFrame::Press(UINT msg, const wxPoint& pt)
     const LRESULT hit = win::MouseInput(hwnd, msg, ToPoint(pt));
     if (!m_hwnd || !win::Find(hwnd)) return;
     if (hit == HTCAPTION) {
+        // Where the press happened, not where the pointer is now: a press
+        // handled late (the UI thread was busy) must not lose the way the
+        // pointer has already gone.
         m_dragging = true;
-        m_dragMouse = wxGetMousePosition();
+        m_dragMouse = ClientToScreen(pt);
         m_dragWindow = GetPosition();
     }
     if (!HasCapture()) CaptureMouse();

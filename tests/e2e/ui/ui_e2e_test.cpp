@@ -80,6 +80,20 @@ std::string IniValue(const std::string& text, const std::string& key)
     return {};
 }
 
+// The value of key in a settings file of the program directory once it
+// is `expected` (any value when expected is empty), polled for a while;
+// the last value read.
+std::string AwaitIniValue(const fs::path& file, const std::string& key, const std::string& expected = {})
+{
+    std::string value;
+    for (int i = 0; i < 100; ++i) {
+        value = IniValue(ReadFile(file).value_or(""), key);
+        if (expected.empty() ? !value.empty() : value == expected) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return value;
+}
+
 std::optional<std::string> AwaitFile(const fs::path& path, std::chrono::milliseconds timeout = 5s)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -161,6 +175,19 @@ bool ClickServerButton(LauncherSession& s, const std::string& window)
     return s.X().Click(window, kUpdateX + button.CentreX(), kUpdateY + button.CentreY());
 }
 
+// Opens the popup and picks a server of the first area by its row, as the
+// player does before entering the game (the pick also enables the button).
+void PickServer(LauncherSession& s, const std::string& window, int row)
+{
+    // The start-up choice is made once the window has prepared itself.
+    ASSERT_FALSE(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid").empty());
+    ASSERT_TRUE(ClickServerButton(s, window));
+    const std::optional<MappedWindow> popup = AwaitWindowOfSize(s.X(), 200, 58);
+    ASSERT_TRUE(popup.has_value()) << "no popup appeared";
+    ASSERT_TRUE(s.X().Click(std::to_string(popup->id), 100, 2 + 27 * row + 13));
+    for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
+}
+
 TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
 {
     LauncherSession& s = NewSession();
@@ -170,7 +197,7 @@ TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
     // Nothing was saved: the first server is chosen and saved at once.
-    EXPECT_EQ(IniValue(ReadFile(s.ProgramDir() / "tn.ini").value_or(""), "ServerSid"), "101");
+    EXPECT_EQ(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid"), "101");
 
     ASSERT_TRUE(ClickServerButton(s, *window));
     // Two servers: 2 rows of 27 pixels and 4 more, the bottom edge 46 pixels
@@ -184,13 +211,8 @@ TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
     s.SaveArtifactScreenshot("ui-server-popup.png");
 
     ASSERT_TRUE(s.X().Click(std::to_string(popup->id), 100, 2 + 27 + 13));
-    std::string saved;
-    for (int i = 0; i < 50 && IniValue(saved, "ServerSid") != "102"; ++i) {
-        std::this_thread::sleep_for(50ms);
-        saved = ReadFile(s.ProgramDir() / "tn.ini").value_or("");
-    }
-    EXPECT_EQ(IniValue(saved, "ServerSid"), "102") << saved;
-    EXPECT_EQ(IniValue(saved, "ServerPort"), "7102");
+    EXPECT_EQ(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid", "102"), "102");
+    EXPECT_EQ(IniValue(ReadFile(s.ProgramDir() / "tn.ini").value_or(""), "ServerPort"), "7102");
     for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(WindowOfSize(s.X(), 200, 58).has_value()) << "the popup stayed open";
 
@@ -202,8 +224,8 @@ TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
     window = s.WaitForWindow();
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
+    EXPECT_EQ(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid", "102"), "102");
     s.SaveArtifactScreenshot("ui-server-preselected.png");
-    EXPECT_EQ(IniValue(ReadFile(s.ProgramDir() / "tn.ini").value_or(""), "ServerSid"), "102");
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -213,8 +235,15 @@ TEST_F(PlayerPath, PanelsFollowTheMainWindow)
     const std::string window = StartAndWaitForWindow();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(session_->WaitForPanels());
-    const std::vector<MappedWindow> before = session_->X().Windows();
-    ASSERT_GE(before.size(), 5u);
+    // The main window and its four visible panels, told apart by their skin sizes.
+    std::vector<MappedWindow> before;
+    for (const MappedWindow& w : session_->X().Windows()) {
+        for (const char* skin : {"launcherSkin.xml", "news.xml", "news2.xml", "top.xml", "server.xml"}) {
+            const SkinLayout layout = SkinLayout::Load(skin);
+            if (w.width == layout.Width() && w.height == layout.Height()) before.push_back(w);
+        }
+    }
+    ASSERT_EQ(before.size(), 5u);
     const SkinRect caption = SkinLayout::Load("launcherSkin.xml").Caption();
     ASSERT_TRUE(session_->X().Drag(window, caption.CentreX(), caption.CentreY(), 40, 30));
     std::this_thread::sleep_for(300ms);
@@ -335,6 +364,7 @@ TEST_F(PlayerPath, EnterGameStartsTheClientWithWsAndEnds)
     const std::optional<std::string> window = s.WaitForWindow();
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
+    PickServer(s, *window, 0);
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "EnterGameBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_EQ(AwaitFile(s.ProgramDir() / "client-args"), std::optional<std::string>("ws\n"));
@@ -354,6 +384,7 @@ TEST_F(PlayerPath, WindowsClientIsStartedThroughWine)
     const std::optional<std::string> window = s.WaitForWindow();
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
+    PickServer(s, *window, 0);
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "EnterGameBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
     const std::optional<std::vector<std::string>> calls = s.RecordedCalls("wine");
@@ -371,6 +402,7 @@ TEST_F(PlayerPath, GameClientWindowShowsTheHandOver)
     const std::optional<std::string> window = s.WaitForWindow();
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
+    PickServer(s, *window, 0);
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "EnterGameBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
     const std::optional<std::string> client = s.WaitForWindow("游戏客户端", 10s);

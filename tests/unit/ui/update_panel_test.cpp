@@ -4,6 +4,7 @@
 
 #include "launcher/config/version_record.h"
 #include "launcher/serverlist/chosen_server.h"
+#include "launcher/update/download_progress.h"
 #include "launcher/ui/server_list_wnd.h"
 #include "launcher/ui/update_wnd.h"
 

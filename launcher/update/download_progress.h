@@ -1,0 +1,8 @@
+// The download progress callback the version check hands to the
+// live-update module.
+#pragma once
+
+// libcurl's progress-function shape: user pointer (ignored), download total,
+// downloaded so far, upload total, uploaded so far. Shows whole percents on
+// the update panel once the total is known; always 0 (never aborts).
+int OnDownloadProgress(void* user, double dlTotal, double dlNow, double ulTotal, double ulNow);
