@@ -28,10 +28,12 @@ const char* const kLocalServerList = R"(<?xml version="1.0" encoding="UTF-8"?>
 </tarin>
 )";
 
-// A page painted in one colour, so that a pixel tells which page a panel shows.
-std::string ColourPage(const std::string& colour)
+// A page painted in one colour, so that a pixel tells which page a panel
+// shows; script may ask for dialogs that a silent panel must not show.
+std::string ColourPage(const std::string& colour, const std::string& script = {})
 {
-    return "<!DOCTYPE html><html><body style=\"margin:0;background:" + colour + "\"></body></html>";
+    return "<!DOCTYPE html><html><body style=\"margin:0;background:" + colour + "\">" +
+           (script.empty() ? "" : "<script>" + script + "</script>") + "</body></html>";
 }
 
 bool CloseTo(unsigned long pixel, unsigned long colour)
@@ -128,7 +130,9 @@ TEST_P(WebPanels, ShowTheServedPages)
     LauncherSession& s = NewSession({c.width, c.height});
     const std::pair<const char*, const char*> pages[] = {
         {"/left-page", "#1fa05a"}, {"/right-page", "#2060c0"}, {"/top-page", "#c03080"}};
-    for (const auto& [path, colour] : pages) s.Web().Serve(path, ColourPage(colour), "text/html");
+    // The pages ask for a script dialog and a print dialog: silent panels show neither.
+    for (const auto& [path, colour] : pages)
+        s.Web().Serve(path, ColourPage(colour, "window.onload=function(){alert('x');window.print();}"), "text/html");
     std::string webIni = "[Web]\n";
     for (const char* key : {"LeftUrl", "Left600Url"}) webIni += std::string(key) + "=" + s.Web().Url("/left-page") + "\n";
     for (const char* key : {"RightUrl", "Right600Url"}) webIni += std::string(key) + "=" + s.Web().Url("/right-page") + "\n";

@@ -114,6 +114,33 @@ TEST_F(LauncherUi, WebButtonsOpenOnlyWebAddresses)
     EXPECT_NE(log.find("not opened: /usr/bin/xterm"), std::string::npos) << log;
 }
 
+struct ThreadFailureCase {
+    bool atCreation;
+    const char* record;
+};
+
+class ServerListThreadFailure : public LauncherUi, public ::testing::WithParamInterface<ThreadFailureCase> {};
+
+// The server-list thread is the first OnPrepare starts; without it start-up
+// goes on, with the failure in run.log.
+TEST_P(ServerListThreadFailure, IsRecordedAndStartUpGoesOn)
+{
+    if (GetParam().atCreation)
+        mythread_testing::FailNextCreate(wxTHREAD_NO_RESOURCE);
+    else
+        mythread_testing::FailNextRun(wxTHREAD_NO_RESOURCE);
+    WriteProgramFile("ServerList.xml", kThreeAreas);
+    StartLauncher();
+    const std::string log = ReadProgramFile("run.log");
+    EXPECT_NE(log.find(std::string("Error: ") + GetParam().record), std::string::npos) << log;
+    EXPECT_TRUE(record->prepared);
+    EXPECT_EQ(ButtonText(Update(), L"ServerBtn"), L"风暴要塞") << "the local list is loaded all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ServerListThreadFailure,
+                         ::testing::Values(ThreadFailureCase{true, "Can't create the Load  server list thread!"},
+                                           ThreadFailureCase{false, "Load  server list Thread run Error!"}));
+
 TEST_F(LauncherUi, RegisterButtonWithoutModuleDoesNothing)
 {
     StartLauncher();
