@@ -17,6 +17,15 @@ gboolean SwallowPrint(GObject*, gpointer, gpointer)
     return TRUE;
 }
 
+// A press into the page reaches the engine, not the frame: tell the frame
+// as a child taking the focus would (the page goes on handling the press).
+gboolean TellFrameOfPress(GObject*, gpointer, gpointer data)
+{
+    auto* view = static_cast<wxWebView*>(data);
+    view->GetEventHandler()->QueueEvent(new wxChildFocusEvent(view));
+    return FALSE;
+}
+
 }  // namespace
 
 void WebBrowser::put_Silent(bool silent)
@@ -52,6 +61,8 @@ wxWebView* CreateWebView(wxWindow* parent, const wxRect& rect)
     if (!view) return nullptr;
     // Pages asking for a new window open in the same view.
     view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [view](wxWebViewEvent& event) { view->LoadURL(event.GetURL()); });
+    if (auto* engine = static_cast<GObject*>(view->GetNativeBackend()))
+        g_signal_connect(engine, "button-press-event", G_CALLBACK(TellFrameOfPress), view);
     return view;
 }
 

@@ -31,6 +31,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
     void Press(UINT msg, const wxPoint& pt);
     void EndCapture();
 

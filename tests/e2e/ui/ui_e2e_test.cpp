@@ -234,6 +234,27 @@ TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
     EXPECT_EQ(s.WaitExit(), 0);
 }
 
+TEST_F(PlayerPath, ClickIntoAWebPageClosesTheServerPopup)
+{
+    LauncherSession& s = NewSession();
+    s.WriteProgramFile("ServerList.xml", kLocalServerList);
+    s.Start();
+    const std::optional<std::string> window = s.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(s.WaitForPanels());
+    ASSERT_FALSE(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid").empty());
+    ASSERT_TRUE(ClickServerButton(s, *window));
+    ASSERT_TRUE(AwaitWindowOfSize(s.X(), 200, 58).has_value()) << "no popup appeared";
+
+    // The middle of the left web panel (news.xml at 199, 323).
+    const SkinLayout news = SkinLayout::Load("news.xml");
+    ASSERT_TRUE(s.X().Click(*window, 199 + news.Width() / 2, 323 + news.Height() / 2));
+    for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(WindowOfSize(s.X(), 200, 58).has_value()) << "the popup stayed open";
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
 TEST_F(PlayerPath, PanelsFollowTheMainWindow)
 {
     const std::string window = StartAndWaitForWindow();
