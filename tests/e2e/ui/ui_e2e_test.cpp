@@ -372,6 +372,29 @@ TEST_F(PlayerPath, RegistrationWindowIsModalAndCloses)
     EXPECT_EQ(s.WaitExit(), 0);
 }
 
+// A tampered "web.ini" pointing the registration page at a local file: the
+// window opens without a page and run.log tells why.
+TEST_F(PlayerPath, RegistrationWindowRefusesAnAddressThatIsNotAWebPage)
+{
+    LauncherSession& s = NewSession();
+    // The first key of a name counts: the file's own RegisterUrl goes first.
+    s.WriteProgramFile("web.ini", "[Web]\nRegisterUrl=file:///etc/passwd\n" + DefaultWebIni(s.Web()).substr(6));
+    s.Start();
+    const std::optional<std::string> window = s.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(s.WaitForPanels());
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "RegisterBtn"));
+    const std::optional<std::string> registration = s.WaitForWindow("账号注册", 10s);
+    ASSERT_TRUE(registration.has_value()) << "no registration window appeared";
+    const SkinRect close = *SkinLayout::Load("register.xml").Control("CloseBtn");
+    ASSERT_TRUE(s.X().Click(*registration, close.CentreX(), close.CentreY()));
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(s.WaitExit(), 0);
+    const std::string log = s.ReadRunLog().value_or("");
+    EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: file:///etc/passwd"), std::string::npos) << log;
+}
+
 // A client that notes its arguments and the settings file it found.
 void WriteRecordingClient(const LauncherSession& s)
 {
