@@ -120,7 +120,7 @@ const ServerEntry* LastMatchInFirstAreas(const ServerModel& model, Match match)
     for (std::size_t a = 0; a < areaCount; ++a) {
         for (const auto& server : model[a].servers) {
             if (match(*server)) {
-                found = server.get();
+                found = &*server;
                 break;
             }
         }
@@ -157,7 +157,7 @@ void UIUpdateWnd::ChooseServer()
         // the choice is not emptied first here.
         const auto& servers = areas.front().servers;
         const auto it = std::find_if(servers.begin(), servers.end(), [](const auto& s) { return !s->name.empty(); });
-        if (it != servers.end()) chosen = it->get();
+        if (it != servers.end()) chosen = &**it;
     }
     if (chosen) {
         if (serverBtn) serverBtn->SetText(chosen->name.ToStdWstring());
@@ -192,7 +192,7 @@ bool UIUpdateWnd::ShowAreaServers(int index)
             continue;
         }
         item->SetText(server->name.ToStdWstring());
-        item->SetUserPtrData(server.get());
+        item->SetUserPtrData(&*server);
         item->OnEvent += MakeDelegate(&UIServerListWnd::OnServerItemPressed);
     }
     return true;
