@@ -31,6 +31,7 @@ const char* const kThreeAreas = R"(<?xml version="1.0" encoding="UTF-8"?>
 void LauncherUi::SetUp()
 {
     os::SetProgramDirectoryOverride(wxString::FromUTF8(dir.dir()).ToStdWstring());
+    services.imagePath = wxString::FromUTF8(dir.dir() + "reRare.exe").ToStdWstring();
     os::SetServiceManagerOverride(&services);
     DuiLib::CPaintManagerUI::SetResourcePath(wxString::FromUTF8(LAUNCHER_PROGRAM_DIR).wc_str());
     DuiLib::CPaintManagerUI::SetResourceZip(L"bt.dat");

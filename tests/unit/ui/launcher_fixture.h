@@ -25,13 +25,16 @@ using testsupport::WriteFile;
 // Three areas; the first server of the first area has no name.
 extern const char* const kThreeAreas;
 
-// No protection service here: queries read empty and commands are dropped.
-class NoServices : public os::ServiceManager {
+// The protection service as the launcher wants it (running, started
+// automatically, from the program directory), so its thread has nothing to
+// do; commands are dropped.
+class ServiceInPlace : public os::ServiceManager {
 public:
-    std::uint32_t QueryState(const std::wstring&) override { return 0; }
-    std::uint32_t QueryStartType(const std::wstring&) override { return 0; }
-    std::wstring QueryImagePath(const std::wstring&) override { return L""; }
+    std::uint32_t QueryState(const std::wstring&) override { return os::kServiceRunning; }
+    std::uint32_t QueryStartType(const std::wstring&) override { return os::kServiceAutoStart; }
+    std::wstring QueryImagePath(const std::wstring&) override { return imagePath; }
     void RunCommand(const std::wstring&) override {}
+    std::wstring imagePath;
 };
 
 class LauncherUi : public ::testing::Test {
@@ -53,7 +56,7 @@ protected:
     std::wstring ButtonText(DuiLib::HWND hwnd, const std::wstring& name) const;
 
     testsupport::TempDir dir;
-    NoServices services;
+    ServiceInPlace services;
     LauncherFrameWnd* record = nullptr;
 };
 
