@@ -10,9 +10,11 @@
 #include "launcher/serverlist/server_model.h"
 #include "platform/duilib/UIlib.h"
 
+#include <wx/string.h>
+
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <wx/string.h>
 
 class LauncherFrameWnd;
 
