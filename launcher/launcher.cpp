@@ -42,18 +42,39 @@ LauncherFrameWnd::~LauncherFrameWnd()
 }
 
 namespace {
-// A panel window that still exists is destroyed before its object is freed;
-// its final-message hook must not free it a second time, so the pointer is
-// taken out of the record first.
+// A panel window that still exists goes with its object, quietly (no
+// final-message hook); a panel whose window went first was left to the
+// record by its hook. Either way the record frees it exactly once.
 template <typename Panel>
 void DeletePanel(Panel*& panel)
 {
     Panel* p = panel;
     panel = nullptr;
-    if (!p) return;
     delete p;
 }
+
+template <typename Panel>
+void HidePanel(Panel* panel)
+{
+    if (panel && panel->GetHWND()) panel->ShowWindow(false, false);
+}
 }  // namespace
+
+bool LauncherFrameWnd::StopWorkers(unsigned timeoutMs)
+{
+    shuttingDown = true;
+    // The player sees the launcher go at once; the workers wrap up unseen.
+    // They may still need the UI thread (a control change waiting for it),
+    // so posted work is served while they finish.
+    HidePanel(newsWnd);
+    HidePanel(news2Wnd);
+    HidePanel(topWnd);
+    HidePanel(serverListWnd);
+    HidePanel(updateWnd);
+    if (m_hWnd) ShowWindow(false, false);
+    if (MyThread::Alive() == 0) return true;
+    return DuiLib::CPaintManagerUI::MessageLoopUntil([] { return MyThread::Alive() == 0; }, timeoutMs);
+}
 
 void LauncherFrameWnd::Shutdown()
 {
@@ -79,7 +100,9 @@ void LauncherFrameWnd::Shutdown()
 
 void LauncherFrameWnd::OnFinalMessage(DuiLib::HWND)
 {
+    // Workers may still hold the record: no new one finds it, and whoever
+    // made it frees it once they are gone (program entry: after StopWorkers).
+    shuttingDown = true;
     LauncherFrameWnd* expected = this;
     mainFrame.compare_exchange_strong(expected, nullptr);
-    delete this;
 }

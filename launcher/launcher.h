@@ -39,6 +39,11 @@ public:
     void Notify(DuiLib::TNotifyUI& msg) override;
     DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam) override;
 
+    // Teardown after the message loop, first: asks the workers to stop
+    // (shuttingDown), hides the windows and serves posted work until no
+    // worker is left or timeoutMs have passed. True when none is left, so
+    // that Shutdown may free what they use.
+    bool StopWorkers(unsigned timeoutMs);
     // Teardown after the message loop: panels, run log, update panel, wx.
     void Shutdown();
 
@@ -71,6 +76,19 @@ public:
     bool BeginPackageInstall(const wxString& unpackDir);
     void RemoveProtectionService();
     void StartGame();
+
+    // The main window's actions (launcher/ui/main_actions.cpp).
+    // An X display's depth cannot be switched by a client: answers true.
+    bool ForceTrueColour();
+    // The enter-game button: the wait message while an update is due, else
+    // the chosen server into the settings record and StartGame.
+    void EnterGame();
+    // Opens an http or https address in the player's browser; anything else
+    // is refused with a warning record.
+    void OpenWebPage(const wxString& address);
+    // Runs "CreateRegisterWindow" of "Register.dll" (modal); nothing when
+    // the module or its export is missing.
+    void OpenRegisterWindow();
 
     // Fields, in the record's order.
     DuiLib::CPaintManagerUI paintManager;

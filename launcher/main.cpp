@@ -16,15 +16,18 @@
 
 namespace {
 
+// How long teardown waits for workers to finish their current step.
+constexpr unsigned kWorkerStopMilliseconds = 5000;
+
 // Without a toolkit or a window nothing could ever post the quit message:
 // say why and end instead of waiting for ever.
 int EndWithoutWindow(LauncherFrameWnd* frame)
 {
     std::fputs("launcher: cannot open a window (is DISPLAY set to a running X server?)\n", stderr);
-    if (mainFrame.exchange(nullptr) == frame) {
-        frame->Shutdown();
-        delete frame;
-    }
+    // No worker has started yet; the record is program entry's to free.
+    mainFrame = nullptr;
+    frame->Shutdown();
+    delete frame;
     return 1;
 }
 
@@ -55,19 +58,17 @@ int main(int argc, char** argv)
 
     CPaintManagerUI::MessageLoop();
 
-    LauncherFrameWnd* record = mainFrame.load();
-    if (record) record->shuttingDown = true;
-    if (record) record->Shutdown();
-    if (MyThread::Alive() > 0) {
-        // Workers still running end with the process: nothing they use is
-        // freed or shut down under them.
+    // Workers reach the record and its panels until they end: they are asked
+    // to stop and given a little time; nothing they use is freed before.
+    if (!frame->StopWorkers(kWorkerStopMilliseconds)) {
+        // Still running: they end with the process, with nothing freed or
+        // shut down under them.
         std::fflush(nullptr);
         _exit(0);
     }
-    if (record) {
-        mainFrame = nullptr;
-        delete record;
-    }
+    frame->Shutdown();
+    mainFrame = nullptr;
+    delete frame;
     curl_global_cleanup();
     return 0;
 }

@@ -41,7 +41,7 @@ void ApplyDefaultAddresses(LauncherFrameWnd& launcher)
 
     launcher.websiteUrl = Http(kOfficialSiteHost, L"/");
     launcher.rechargeUrl = Http(kPaymentSiteHost, L"/index.php?game_id=7");
-    launcher.registerUrl = Http(kMainSiteHost, L"/reg.php");
+    launcher.registerUrl = DefaultRegisterUrl();
     launcher.bbsUrl = Http(kForumSiteHost, L"/");
     launcher.web404Url = Http(kOfficialSiteHost, L"/down/?sp=404");
     launcher.topUrl = Http(kWebPanelAddress, L"/get_web/new_top.html");

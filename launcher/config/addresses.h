@@ -18,3 +18,8 @@ void ReadWebAddresses(LauncherFrameWnd& launcher);
 
 // The customer-service page of this build.
 wxString CustomerServiceUrl();
+
+// The registration page: the built-in default, and "RegisterUrl" of section
+// "Web" in the program directory's "web.ini" (plain or enciphered) over it.
+wxString DefaultRegisterUrl();
+wxString ReadRegisterUrl();

@@ -1,19 +1,12 @@
 // UINews2Wnd: the right web panel.
 #pragma once
 
-#include "platform/duilib/UIlib.h"
+#include "web_panel_wnd.h"
 
-class LauncherFrameWnd;
-
-class UINews2Wnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class UINews2Wnd : public UIWebPanelWnd {
 public:
-    explicit UINews2Wnd(LauncherFrameWnd* launcher) : launcherRecord(launcher) {}
-    void Notify(DuiLib::TNotifyUI&) override {}
-
-    LauncherFrameWnd* launcherRecord;
-    DuiLib::CPaintManagerUI paintManager;
+    explicit UINews2Wnd(LauncherFrameWnd* launcher);
 
 protected:
-    DuiLib::LPCTSTR GetWindowClassName() const override { return L"UINews2Frame"; }
-    DuiLib::UINT GetClassStyle() const override { return 0x80B; }
+    bool HeldByRecord() const override;
 };

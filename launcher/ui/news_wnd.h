@@ -1,19 +1,12 @@
 // UINewsWnd: the left web panel.
 #pragma once
 
-#include "platform/duilib/UIlib.h"
+#include "web_panel_wnd.h"
 
-class LauncherFrameWnd;
-
-class UINewsWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class UINewsWnd : public UIWebPanelWnd {
 public:
-    explicit UINewsWnd(LauncherFrameWnd* launcher) : launcherRecord(launcher) {}
-    void Notify(DuiLib::TNotifyUI&) override {}
-
-    LauncherFrameWnd* launcherRecord;
-    DuiLib::CPaintManagerUI paintManager;
+    explicit UINewsWnd(LauncherFrameWnd* launcher);
 
 protected:
-    DuiLib::LPCTSTR GetWindowClassName() const override { return L"UINewsFrame"; }
-    DuiLib::UINT GetClassStyle() const override { return 0x80B; }
+    bool HeldByRecord() const override;
 };

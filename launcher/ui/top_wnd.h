@@ -1,19 +1,12 @@
 // UITopWnd: the top web panel.
 #pragma once
 
-#include "platform/duilib/UIlib.h"
+#include "web_panel_wnd.h"
 
-class LauncherFrameWnd;
-
-class UITopWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class UITopWnd : public UIWebPanelWnd {
 public:
-    explicit UITopWnd(LauncherFrameWnd* launcher) : launcherRecord(launcher) {}
-    void Notify(DuiLib::TNotifyUI&) override {}
-
-    LauncherFrameWnd* launcherRecord;
-    DuiLib::CPaintManagerUI paintManager;
+    explicit UITopWnd(LauncherFrameWnd* launcher);
 
 protected:
-    DuiLib::LPCTSTR GetWindowClassName() const override { return L"UITopFrame"; }
-    DuiLib::UINT GetClassStyle() const override { return 0x80B; }
+    bool HeldByRecord() const override;
 };

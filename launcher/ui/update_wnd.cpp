@@ -1,49 +1,132 @@
+// The update panel as a window: its skin, controls, messages and clicks.
 #include "update_wnd.h"
 
+#include "server_list_wnd.h"
+#include "window_messages.h"
+
+#include "launcher/config/display_settings.h"
 #include "launcher/launcher.h"
+
+using namespace DuiLib;
+
+namespace {
+
+LPCTSTR UpdateSkinFor(int variant)
+{
+    switch (variant) {
+    case 0: return L"server.xml";
+    case 1: return L"server_720.xml";
+    default: return L"server_600.xml";
+    }
+}
+
+}  // namespace
 
 UIUpdateWnd::UIUpdateWnd(LauncherFrameWnd* launcher) : launcherRecord(launcher) {}
 
-UIUpdateWnd::~UIUpdateWnd() = default;
-
-void UIUpdateWnd::Notify(DuiLib::TNotifyUI&) {}
-
-DuiLib::LRESULT UIUpdateWnd::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam)
+UIUpdateWnd::~UIUpdateWnd()
 {
-    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    // The popup's items point into the model that goes with this panel.
+    if (DuiLib::IsUiThread()) {
+        if (CControlUI* list = PopupList()) list->RemoveAll();
+    }
 }
 
-void UIUpdateWnd::OnFinalMessage(DuiLib::HWND)
+void UIUpdateWnd::OnFinalMessage(HWND)
 {
+    // While the launcher record holds the panel, the record frees it once no
+    // worker can reach it any more; only a panel nobody holds frees itself.
+    if (launcherRecord && launcherRecord->updateWnd == this) return;
     delete this;
 }
 
-void UIUpdateWnd::SetProgress(float percentage)
+LRESULT UIUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    // Text, bar and marker as the progress display shows them.
-    if (progressTxt) progressTxt->SetText(std::to_wstring(static_cast<int>(percentage)) + L"%");
-    if (progressCtrl) {
-        const float value = static_cast<float>(progressCtrl->GetMaxValue()) * percentage / 100.0f;
-        progressCtrl->SetValue(static_cast<int>(value));
+    switch (uMsg) {
+    case WM_CREATE:
+        launcherui::AttachSkin(m_hWnd, paintManager, UpdateSkinFor(launcherRecord->layoutVariant), this);
+        curVersionTxt = paintManager.FindControl(L"CurVersionTxt");
+        progressTxt = paintManager.FindControl(L"ProgressTxt");
+        progressCtrl = dynamic_cast<CProgressUI*>(paintManager.FindControl(L"ProgressCtrl"));
+        serverBtn = dynamic_cast<COptionUI*>(paintManager.FindControl(L"ServerBtn"));
+        progressImg = paintManager.FindControl(L"ProgressImg");
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    case WM_SIZE:
+        launcherui::ApplyRoundRegion(m_hWnd, paintManager);
+        break;
+    case WM_MOUSEACTIVATE: {
+        const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+        POINT pt;
+        GetCursorPos(&pt);
+        ScreenToClient(m_hWnd, &pt);
+        if (!serverBtn || paintManager.FindControl(pt) != serverBtn) {
+            if (launcherRecord->serverListWnd) launcherRecord->serverListWnd->HideServerPopup();
+        }
+        return result;
     }
-    PlaceProgressImage(percentage / 100.0f);
+    case WM_GETMINMAXINFO:
+        launcherui::FillMaximisedInfo(lParam);
+        break;
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        return 0;
+    case WM_NCHITTEST:
+        return launcherui::CaptionHitTest(m_hWnd, paintManager, lParam, {L"ButtonUI", L"OptionUI", L"TextUI"});
+    case WM_NCACTIVATE:
+        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
+        break;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_CLOSE) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        {
+            const bool wasZoomed = IsZoomed(m_hWnd);
+            const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+            launcherui::SwitchMaxRestoreButtons(m_hWnd, paintManager, wasZoomed);
+            return result;
+        }
+    default: {
+        LRESULT lRes = 0;
+        if (paintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+        break;
+    }
+    }
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 
-void UIUpdateWnd::PlaceProgressImage(float fraction)
+void UIUpdateWnd::Notify(TNotifyUI& msg)
 {
-    if (!progressImg || !progressCtrl) return;
-    const DuiLib::SIZE markerXY = progressImg->GetFixedXY();
-    const DuiLib::SIZE barXY = progressCtrl->GetFixedXY();
-    DuiLib::RECT rc;
-    rc.top = markerXY.cy;
-    rc.left = static_cast<DuiLib::LONG>(static_cast<float>(barXY.cx) +
-                                        static_cast<float>(progressCtrl->GetFixedWidth()) * fraction - 5.0f);
-    rc.right = rc.left + progressImg->GetFixedWidth();
-    rc.bottom = rc.top + progressImg->GetFixedHeight();
-    progressImg->SetPos(rc);
-}
-
-bool UIUpdateWnd::ReloadServers()
-{
-    return false;
+    if (launcherRecord->shuttingDown) return;
+    if (msg.sType == L"windowinit") {
+        if (progressCtrl && progressCtrl->GetMaxValue() != 0)
+            PlaceProgressImage(static_cast<float>(progressCtrl->GetValue()) /
+                               static_cast<float>(progressCtrl->GetMaxValue()));
+        return;
+    }
+    if (msg.sType != L"click") return;
+    UIServerListWnd* popup = launcherRecord->serverListWnd;
+    if (msg.pSender != serverBtn && popup) popup->HideServerPopup();
+    const CStdString name = msg.pSender ? msg.pSender->GetName() : CStdString();
+    if (name == L"FullScreenOption") {
+        DisplaySettings& display = DisplaySettings::Instance();
+        display.fullScreen = !display.fullScreen;
+    } else if (serverBtn && msg.pSender == serverBtn) {
+        if (!popup) return;
+        // The option toggles after this notification: not selected yet
+        // means the popup is about to open.
+        if (!serverBtn->IsSelected())
+            popup->ShowWindow(true, true);
+        else
+            popup->ShowWindow(false, false);
+        popup->PlaceServerPopup();
+    } else if (name == L"FirstServer" || name == L"DServer" || name == L"WServer") {
+        if (!popup || !popup->domainList) return;
+        const int area = name == L"FirstServer" ? 0 : name == L"DServer" ? 1 : 2;
+        ShowAreaServers(area);
+        popup->PlaceServerPopup();
+    }
 }

@@ -303,6 +303,10 @@ public:
     static CStdString GetResourceZip();
     // Runs until WM_QUIT is posted (PostQuitMessage or PostMessage(WM_QUIT)).
     static void MessageLoop();
+    // Runs the loop until done() answers true or timeoutMs have passed
+    // (done is asked at least every few tens of milliseconds); the answer
+    // of done() at the end.
+    static bool MessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
     void Init(HWND hWnd);
     HWND GetPaintWindow() const;
@@ -328,6 +332,12 @@ public:
     Impl* GetImpl() const { return m_impl.get(); }
 
 private:
+    // One handler per mouse message (mouse_input.cpp).
+    void OnButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void OnButtonUp(WPARAM wParam, LPARAM lParam);
+    void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    void OnMouseLeave(WPARAM wParam, LPARAM lParam);
     void ChooseComboItem(CComboUI* combo);
     std::unique_ptr<Impl> m_impl;
 };
@@ -403,5 +413,11 @@ void PostQuitMessage(int exitCode);
 bool PostMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Modal message box; headless backend records it and answers IDOK.
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
+// True on the UI thread (the thread that made the first window or ran the
+// loop; before that, every thread).
+bool IsUiThread();
+// Runs task on the UI thread between messages (any thread may post; it
+// never waits). Tasks still queued when the last loop has ended never run.
+void PostTask(std::function<void()> task);
 
 }  // namespace DuiLib

@@ -42,6 +42,7 @@ bool CContainerUI::Add(CControlUI* child)
         UiGuard lock(UiMutex());
         if (!child || child == this || ControlAccess::Of(child).parent) return false;
         m_items.push_back(child);
+        ++m_state->itemsGeneration;
         child->SetManager(m_state->manager, this);
         LayoutItems();
     }
@@ -59,6 +60,7 @@ void CContainerUI::RemoveAll()
             win::DeferDelete(item);
         }
         m_items.clear();
+        ++m_state->itemsGeneration;
         m_state->curSel = -1;
     }
     Invalidate();

@@ -1,6 +1,5 @@
 #include "control_state.h"
 #include "paint_manager_impl.h"
-#include "skin_values.h"
 #include "ui_lock.h"
 #include "window_system.h"
 
@@ -132,96 +131,6 @@ void CControlUI::SetPos(RECT rc)
         m_state->rc = rc;
     }
     Invalidate();
-}
-
-void CControlUI::SetAttribute(const CStdString& name, const CStdString& value)
-{
-    using namespace skin;
-    UiGuard lock(UiMutex());
-    State& s = *m_state;
-    if (name == L"name") {
-        s.name = value;
-    } else if (name == L"pos") {
-        const RECT r = ParseRect(value);
-        s.fixedXY.cx = r.left;
-        s.fixedXY.cy = r.top;
-        s.fixedWidth = r.right;
-        s.fixedHeight = r.bottom;
-    } else if (name == L"text") {
-        s.text = value;
-    } else if (name == L"tooltip") {
-        s.tooltip = value;
-    } else if (name == L"font") {
-        s.font = ParseInt(value, -1);
-    } else if (name == L"textcolor") {
-        s.textColor = ParseColor(value);
-    } else if (name == L"disabledtextcolor") {
-        s.disabledTextColor = ParseColor(value);
-    } else if (name == L"align") {
-        s.align = value == L"center" ? kAlignCenter : value == L"right" ? kAlignRight : kAlignLeft;
-    } else if (name == L"textpadding") {
-        s.textPadding = ParseRect(value);
-    } else if (name == L"bkcolor") {
-        s.bkColor = ParseColor(value);
-    } else if (name == L"bordercolor") {
-        s.borderColor = ParseColor(value);
-    } else if (name == L"bordersize") {
-        s.borderSize = ParseInt(value);
-    } else if (name == L"borderround") {
-        s.borderRound = ParseSize(value);
-    } else if (name == L"bkimage") {
-        s.bkImage = value;
-    } else if (name == L"normalimage") {
-        s.normalImage = value;
-    } else if (name == L"hotimage") {
-        s.hotImage = value;
-    } else if (name == L"pushedimage") {
-        s.pushedImage = value;
-    } else if (name == L"disabledimage") {
-        s.disabledImage = value;
-    } else if (name == L"selectedimage") {
-        s.selectedImage = value;
-    } else if (name == L"selectedhotimage") {
-        s.selectedHotImage = value;
-    } else if (name == L"hotbkcolor") {
-        s.hotBkColor = ParseColor(value);
-    } else if (name == L"pushedbkcolor") {
-        s.pushedBkColor = ParseColor(value);
-    } else if (name == L"disabledbkcolor") {
-        s.disabledBkColor = ParseColor(value);
-    } else if (name == L"selectedbkcolor") {
-        s.selectedBkColor = ParseColor(value);
-    } else if (name == L"enabled") {
-        s.enabled = ParseBool(value);
-    } else if (name == L"visible") {
-        s.visible = ParseBool(value);
-    } else if (name == L"min") {
-        s.minValue = ParseInt(value);
-    } else if (name == L"max") {
-        s.maxValue = ParseInt(value);
-    } else if (name == L"value") {
-        s.value = ParseInt(value);
-    } else if (name == L"foreimage") {
-        s.foreImage = value;
-    } else if (name == L"forecolor") {
-        s.foreColor = ParseColor(value);
-    } else if (name == L"itemheight") {
-        s.itemHeight = ParseInt(value, 24);
-    } else if (name == L"itembkcolor") {
-        s.itemBkColor = ParseColor(value);
-    } else if (name == L"itemhotbkcolor") {
-        s.itemHotBkColor = ParseColor(value);
-    } else if (name == L"itemselectedbkcolor") {
-        s.itemSelectedBkColor = ParseColor(value);
-    } else if (name == L"itemtextcolor") {
-        s.itemTextColor = ParseColor(value);
-    } else if (name == L"scrollbarcolor") {
-        s.scrollBarColor = ParseColor(value);
-    } else if (name == L"itemfont") {
-        s.itemFont = ParseInt(value, -1);
-    } else if (name == L"itemalign") {
-        s.itemAlign = value == L"center" ? kAlignCenter : value == L"right" ? kAlignRight : kAlignLeft;
-    }
 }
 
 CControlUI* CControlUI::GetParent() const

@@ -52,6 +52,9 @@ struct CControlUI::State {
     // Lists and combos: item look and the selection
     int itemHeight = 24;
     int curSel = -1;
+    // Containers: changes with every item added or removed, so that a pick
+    // made against an earlier set of items is recognised as stale.
+    unsigned itemsGeneration = 0;
     int scrollY = 0;  // lists: pixels scrolled from the first item
     DWORD scrollBarColor = 0x80FFFFFF;
     DWORD itemBkColor = 0, itemHotBkColor = 0, itemSelectedBkColor = 0;

@@ -9,6 +9,9 @@
 #include "platform/os/ticks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace DuiLib {
 namespace {
@@ -117,6 +120,25 @@ void CPaintManagerUI::MessageLoop()
     win::MarkUiThread();
     TheBackend().RunLoop([] { return win::QuitRequested(); });
     win::ConsumeQuit();
+}
+
+bool CPaintManagerUI::MessageLoopUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    win::MarkUiThread();
+    const DWORD start = os::GetTickCount();
+    // A loop asks its condition when it is woken; nothing else may wake it
+    // while it waits, so a ticker does.
+    std::atomic<bool> finished{false};
+    std::thread ticker([&finished] {
+        while (!finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            TheBackend().Wake();
+        }
+    });
+    TheBackend().RunLoop([&] { return done() || os::GetTickCount() - start >= timeoutMs; });
+    finished = true;
+    ticker.join();
+    return done();
 }
 
 void CPaintManagerUI::Init(HWND hWnd)

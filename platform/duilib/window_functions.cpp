@@ -176,3 +176,17 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
 }
 
 }  // namespace DuiLib
+
+namespace DuiLib {
+
+bool IsUiThread()
+{
+    return win::IsUiThread();
+}
+
+void PostTask(std::function<void()> task)
+{
+    win::PostTask(std::move(task));
+}
+
+}  // namespace DuiLib

@@ -409,6 +409,31 @@ bool AcceptsInput(HWND hwnd)
     return rec && rec->enabled && rec->visible && !rec->destroying;
 }
 
+namespace {
+
+// False when the window went away meanwhile.
+bool ActivateByMouse(HWND hwnd, LRESULT hit, UINT msg)
+{
+    if (ActiveWindow() == hwnd) return true;
+    constexpr UINT kActivate = 1;
+    Dispatch(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<int>(hit), msg));
+    if (!Find(hwnd)) return false;
+    {
+        UiGuard lock(UiMutex());
+        Sys().active = hwnd;
+    }
+    Send(hwnd, WM_ACTIVATE, kActivate, 0);
+    return Find(hwnd) != nullptr;
+}
+
+}  // namespace
+
+void ChildPressed(HWND hwnd)
+{
+    if (!AcceptsInput(hwnd)) return;
+    ActivateByMouse(hwnd, HTCLIENT, WM_LBUTTONDOWN);
+}
+
 LRESULT MouseInput(HWND hwnd, UINT msg, POINT client, WPARAM wParam)
 {
     if (!AcceptsInput(hwnd)) return 0;
@@ -429,17 +454,7 @@ LRESULT MouseInput(HWND hwnd, UINT msg, POINT client, WPARAM wParam)
     }
     const LRESULT hit = Dispatch(hwnd, WM_NCHITTEST, 0, MAKELPARAM(rc.left + client.x, rc.top + client.y));
     if (!Find(hwnd)) return 0;
-    if (ActiveWindow() != hwnd) {
-        constexpr UINT kActivate = 1;
-        Dispatch(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<int>(hit), msg));
-        if (!Find(hwnd)) return 0;
-        {
-            UiGuard lock(UiMutex());
-            Sys().active = hwnd;
-        }
-        Send(hwnd, WM_ACTIVATE, kActivate, 0);
-        if (!Find(hwnd)) return 0;
-    }
+    if (!ActivateByMouse(hwnd, hit, msg)) return 0;
     if (hit == HTCAPTION) return HTCAPTION;
     Dispatch(hwnd, msg, 0, at);
     return hit;

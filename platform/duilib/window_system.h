@@ -110,6 +110,10 @@ bool AcceptsInput(HWND hwnd);
 // hit test first: the result is HTCAPTION when the press starts a drag.
 // Wheel messages carry the delta in wParam's high word.
 LRESULT MouseInput(HWND hwnd, UINT msg, POINT client, WPARAM wParam = 0);
+// A press went to a native child of the window (a web page): the window is
+// activated by the mouse as a press on itself would activate it
+// (WM_MOUSEACTIVATE, then WM_ACTIVATE), unless it already is the active one.
+void ChildPressed(HWND hwnd);
 
 }  // namespace win
 }  // namespace DuiLib

@@ -47,15 +47,22 @@ DisplayMode CurrentDisplayMode()
 {
     DisplayMode mode{1024, 768, 32};
     if (const char* forced = std::getenv("LAUNCHER_DISPLAY_MODE")) {
-        int w = 0, h = 0;
-        if (std::sscanf(forced, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+        int w = 0, h = 0, bits = 0;
+        const int fields = std::sscanf(forced, "%dx%dx%d", &w, &h, &bits);
+        if (fields >= 2 && w > 0 && h > 0) {
             mode.width = w;
             mode.height = h;
+            if (fields == 3 && bits > 0) mode.bitsPerPixel = bits;
             return mode;
         }
     }
     QueryX11(mode);
     return mode;
+}
+
+bool SwitchDisplayDepth(int)
+{
+    return false;
 }
 
 }  // namespace os

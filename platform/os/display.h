@@ -10,7 +10,11 @@ struct DisplayMode {
 };
 
 // Read from the X server named by DISPLAY; without one, 1024x768x32.
-// LAUNCHER_DISPLAY_MODE=WIDTHxHEIGHT overrides it (tests, demos).
+// LAUNCHER_DISPLAY_MODE=WIDTHxHEIGHT[xBITS] overrides it (tests, demos).
 DisplayMode CurrentDisplayMode();
+
+// Asks for the display's colour depth to change. An X server's depth is
+// fixed when it starts and no client can switch it: always false.
+bool SwitchDisplayDepth(int bitsPerPixel);
 
 }  // namespace os

@@ -24,6 +24,8 @@ MAIN = {"": (1000, 690, 572), "_720": (990, 650, 537), "_600": (790, 560, 445)}
 ENTER = {"": (160, 76), "_600": (136, 64)}
 SIDE = {"": (150, 42), "_600": (104, 36)}
 UPDATE_PANEL = {"": (700, 90), "_600": (560, 90)}
+# The registration window (Register.dll) for each layout variant.
+REGISTER = {"": (860, 620), "_720": (860, 600), "_600": (760, 520)}
 
 
 def images():
@@ -52,6 +54,9 @@ def images():
             yield f"{kind}_{state}.png", lambda k=kind, s=state: widgets.option_mark(130, 24, k, s), True
     yield "dialog_bg.png", lambda: widgets.panel_face(400, 260, title_band=36, seed=9), False
     yield "backdrop_bg.png", lambda: widgets.dimmed_scene(620, 380), False
+    for suffix, (w, h) in REGISTER.items():
+        yield f"register_bg{suffix}.png", lambda w=w, h=h: widgets.panel_face(w, h, title_band=40, seed=11), False
+    yield "client_bg.png", lambda: widgets.panel_face(520, 300, title_band=40, seed=13), False
 
 
 def main(filters):

@@ -127,9 +127,15 @@ public:
 
     int ChooseFromList(HWND, const RECT&, const std::vector<std::wstring>& texts, int) override
     {
-        std::lock_guard lock(State().mutex);
-        const int choice = State().nextListChoice;
-        State().nextListChoice = -1;
+        int choice;
+        std::function<void()> whileOpen;
+        {
+            std::lock_guard lock(State().mutex);
+            choice = State().nextListChoice;
+            State().nextListChoice = -1;
+            whileOpen.swap(State().whileListOpen);
+        }
+        if (whileOpen) whileOpen();
         return choice < static_cast<int>(texts.size()) ? choice : -1;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/duilib/backend.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -28,6 +29,7 @@ struct HeadlessState {
     POINT cursor;
     RECT work{0, 0, 1024, 768};
     int nextListChoice = -1;
+    std::function<void()> whileListOpen;
     bool browserAvailable = true;
 };
 

@@ -114,10 +114,11 @@ bool Wheel(HWND hwnd, POINT client, int notches)
     return true;
 }
 
-void SetNextListChoice(int index)
+void SetNextListChoice(int index, std::function<void()> whileOpen)
 {
     std::lock_guard lock(State().mutex);
     State().nextListChoice = index;
+    State().whileListOpen = std::move(whileOpen);
 }
 
 ControlState ReadControl(HWND hwnd, const std::wstring& name)
@@ -152,6 +153,13 @@ int PumpUntilIdle(int maxRounds)
     int rounds = 0;
     while (rounds < maxRounds && PumpOnce()) ++rounds;
     return rounds;
+}
+
+bool TakeQuitRequest()
+{
+    const bool requested = win::QuitRequested();
+    win::ConsumeQuit();
+    return requested;
 }
 
 std::vector<MessageBoxRecord> MessageBoxes()

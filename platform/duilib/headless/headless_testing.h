@@ -7,6 +7,7 @@
 #include "platform/duilib/UIlib.h"
 #include "platform/duilib/paint_list.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ bool DragWindow(HWND hwnd, POINT client, int dx, int dy);
 // Turns the mouse wheel at a client point: notches > 0 scroll down.
 bool Wheel(HWND hwnd, POINT client, int notches);
 // The item the next drop-down (a click on a combo) picks; -1: none.
-void SetNextListChoice(int index);
+// whileOpen runs while that drop-down is open (as a worker might).
+void SetNextListChoice(int index, std::function<void()> whileOpen = {});
 
 struct ControlState {
     bool found = false;
@@ -54,6 +56,10 @@ ControlState ReadControl(HWND hwnd, const std::wstring& name);
 bool PumpOnce();
 // Pumps until nothing is left (at most maxRounds rounds); the rounds run.
 int PumpUntilIdle(int maxRounds = 1000);
+
+// Whether a quit was asked for (PostQuitMessage, WM_QUIT) since the last
+// call; the request is taken away.
+bool TakeQuitRequest();
 
 struct MessageBoxRecord {
     HWND owner = nullptr;

@@ -11,13 +11,16 @@ namespace DuiLib::wxui {
 class WebBrowser : public IWebBrowser2 {
 public:
     explicit WebBrowser(wxWebView* view) : m_view(view) {}
-    // Script dialogs and error pages are the engine's own; nothing to switch.
-    void put_Silent(bool) override {}
+    // Silent: the page's script dialogs and print requests are dropped;
+    // load errors show as pages in the view, never as dialogs.
+    void put_Silent(bool silent) override;
     bool Navigate(const wchar_t* url) override;
     void Release() override { delete this; }
 
 private:
     wxWeakRef<wxWebView> m_view;
+    bool m_silent = false;
+    unsigned long m_handlers[2] = {0, 0};
 };
 
 // A browser child of parent at rect, or null when no web engine is available.

@@ -42,6 +42,7 @@ DuiFrame::DuiFrame(HWND hwnd, wxWindow* owner, const wxString& title, const wxRe
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &DuiFrame::OnCaptureLost, this);
     Bind(wxEVT_CLOSE_WINDOW, &DuiFrame::OnClose, this);
     Bind(wxEVT_ICONIZE, &DuiFrame::OnIconize, this);
+    Bind(wxEVT_CHILD_FOCUS, &DuiFrame::OnChildFocus, this);
 }
 
 DuiFrame::~DuiFrame()
@@ -67,8 +68,11 @@ void DuiFrame::Press(UINT msg, const wxPoint& pt)
     const LRESULT hit = win::MouseInput(hwnd, msg, ToPoint(pt));
     if (!m_hwnd || !win::Find(hwnd)) return;
     if (hit == HTCAPTION) {
+        // Where the press happened, not where the pointer is now: a press
+        // handled late (the UI thread was busy) must not lose the way the
+        // pointer has already gone.
         m_dragging = true;
-        m_dragMouse = wxGetMousePosition();
+        m_dragMouse = ClientToScreen(pt);
         m_dragWindow = GetPosition();
     }
     if (!HasCapture()) CaptureMouse();
@@ -143,6 +147,15 @@ void DuiFrame::OnClose(wxCloseEvent& event)
 void DuiFrame::OnIconize(wxIconizeEvent& event)
 {
     if (m_hwnd && DuiLib::IsIconic(m_hwnd) != event.IsIconized()) win::SetIconic(m_hwnd, event.IsIconized());
+}
+
+void DuiFrame::OnChildFocus(wxChildFocusEvent& event)
+{
+    // A press into a web page (the browser module reports it as a child
+    // taking the focus) never reaches the frame as a press: it activates
+    // the window here, as a press on the frame would.
+    event.Skip();
+    if (m_hwnd && event.GetWindow() != this) win::ChildPressed(m_hwnd);
 }
 
 }  // namespace DuiLib::wxui

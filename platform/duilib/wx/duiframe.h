@@ -16,6 +16,9 @@ public:
     HWND Handle() const { return m_hwnd; }
     // The library let go of the window; the frame is only being deleted.
     void Detach() { m_hwnd = nullptr; }
+    // Child windows (web browsers) keep the places the skin gives them; a
+    // frame would otherwise stretch a sole child over its whole client area.
+    bool Layout() override { return false; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -28,6 +31,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIconize(wxIconizeEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
     void Press(UINT msg, const wxPoint& pt);
     void EndCapture();
 

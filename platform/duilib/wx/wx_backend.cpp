@@ -6,6 +6,7 @@
 #include "web_browser_module.h"
 #include "window_title.h"
 
+#include "platform/duilib/ui_lock.h"
 #include "platform/duilib/window_system.h"
 
 #include <wx/app.h>
@@ -18,6 +19,8 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+
+#include <gtk/gtk.h>
 
 namespace DuiLib::wxui {
 
@@ -116,6 +119,17 @@ void WxBackend::ShowNative(HWND hwnd, bool show, bool activate)
         f->Raise();
     } else {
         f->ShowWithoutActivating();
+    }
+    // GTK shows a window again where it was when hidden, dropping moves made
+    // meanwhile, while wx believes they happened (and skips a move to the
+    // same place): put it where the library has it.
+    if (auto rec = win::Find(hwnd)) {
+        RECT rc;
+        {
+            UiGuard lock(UiMutex());
+            rc = rec->rect;
+        }
+        gtk_window_move(GTK_WINDOW(f->GetHandle()), rc.left, rc.top);
     }
     PublishTitle(f, f->GetTitle());
 }

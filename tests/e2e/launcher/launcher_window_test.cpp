@@ -79,6 +79,8 @@ TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
     const SkinRect caption = skin.Caption();
     ASSERT_GT(caption.height, 0);
     const int bandX = caption.CentreX(), bandY = caption.CentreY();
+    // A drag needs the UI thread free: the panels' web views are made first.
+    ASSERT_TRUE(session_->WaitForPanels());
     const std::optional<WindowGeometry> start = session_->X().Geometry(window);
     ASSERT_TRUE(start.has_value());
 

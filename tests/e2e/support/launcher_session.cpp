@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -33,6 +34,7 @@ LauncherSession::LauncherSession(const SessionOptions& options)
     : root_("launcher-e2e"),
       programDir_(root_.Path() / "game"),
       homeDir_(root_.Path() / "home"),
+      toolDir_(root_.Path() / "tools"),
       xvfb_(options.screenWidth, options.screenHeight),
       x_(xvfb_.Display())
 {
@@ -50,11 +52,39 @@ void LauncherSession::WriteProgramFile(const std::string& name, const std::strin
     WriteTextFile(programDir_ / name, content);
 }
 
+void LauncherSession::AddRecordingTool(const std::string& name)
+{
+    std::filesystem::create_directories(toolDir_);
+    const std::filesystem::path tool = toolDir_ / name;
+    const std::filesystem::path record = toolDir_ / (name + ".calls");
+    // One short append per call: whole lines even when calls overlap.
+    WriteTextFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + record.string() + "'\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+}
+
+std::optional<std::vector<std::string>> LauncherSession::RecordedCalls(const std::string& name, std::size_t calls,
+                                                                       std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::filesystem::path record = toolDir_ / (name + ".calls");
+    for (;;) {
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFile(record).value_or(""));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        if (lines.size() >= calls) return lines;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 void LauncherSession::Start()
 {
     SpawnOptions options;
     options.argv = {(programDir_ / "launcher").string()};
-    options.env = LauncherEnvironment(xvfb_.Display(), homeDir_);
+    options.env = LauncherEnvironment(xvfb_.Display(), homeDir_,
+                                      std::filesystem::exists(toolDir_) ? toolDir_ : std::filesystem::path());
     options.workingDir = homeDir_;
     options.outputFile = root_.Path() / "launcher.out";
     options.ownProcessGroup = true;
@@ -65,6 +95,12 @@ void LauncherSession::Start()
 std::optional<std::string> LauncherSession::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
 {
     return x_.FindWindow(title, timeout);
+}
+
+bool LauncherSession::WaitForPanels(std::chrono::milliseconds timeout) const
+{
+    // The main window and the four panels it shows (the server popup stays hidden).
+    return x_.WaitForWindowCount(5, timeout);
 }
 
 bool LauncherSession::ClickControl(const std::string& windowId, const std::string& skinFile,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -22,6 +23,7 @@ struct SessionOptions {
     int screenWidth = 1024;
     int screenHeight = 768;
 };
+
 
 class LauncherSession {
 public:
@@ -41,12 +43,24 @@ public:
     // Writes (replaces) a file in the program directory.
     void WriteProgramFile(const std::string& name, const std::string& content) const;
 
+    // Puts a recording stand-in for a system tool (xdg-open, wine) first on
+    // the launcher's PATH (before Start): each call appends one line, its
+    // arguments joined by blanks.
+    void AddRecordingTool(const std::string& name);
+    // The lines of a recording tool once it has at least `calls` of them
+    // within `timeout`; nullopt when it had fewer.
+    std::optional<std::vector<std::string>> RecordedCalls(const std::string& name, std::size_t calls = 1,
+                                                          std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
     // Starts the launcher from the program directory (another directory is
     // the working directory, so it cannot lean on it).
     void Start();
     // The main window's id once it is mapped with `title`; nullopt at the timeout.
     std::optional<std::string> WaitForWindow(const std::string& title = kDefaultTitle,
                                              std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Waits until the main window has made its panels (the launcher has
+    // prepared itself and its UI thread is free again); false at the timeout.
+    bool WaitForPanels(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
     // Clicks the centre of a control of `skinFile` in the window.
     bool ClickControl(const std::string& windowId, const std::string& skinFile, const std::string& control) const;
     // A screenshot of the whole screen kept in the build tree's
@@ -64,6 +78,7 @@ private:
     TempDir root_;
     std::filesystem::path programDir_;
     std::filesystem::path homeDir_;
+    std::filesystem::path toolDir_;
     XvfbServer xvfb_;
     XTools x_;
     LoopbackServer web_;

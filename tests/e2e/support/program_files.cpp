@@ -64,7 +64,8 @@ std::string DefaultWebIni(const LoopbackServer& web)
 void CopyBuiltLauncher(const std::filesystem::path& programDir)
 {
     const std::filesystem::path built = LAUNCHER_PROGRAM_DIR;
-    for (const char* name : {"launcher", "bt.dat", "duilib_webview.so"}) std::filesystem::copy_file(built / name, programDir / name);
+    for (const char* name : {"launcher", "bt.dat", "duilib_webview.so", "Register.dll", "tn.exe"})
+        std::filesystem::copy_file(built / name, programDir / name);
 }
 
 void WriteTextFile(const std::filesystem::path& path, const std::string& content)

@@ -31,6 +31,16 @@ std::optional<std::string> XTools::FindWindow(const std::string& title, std::chr
     }
 }
 
+bool XTools::WaitForWindowCount(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (MappedWindows(display_).size() >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 bool XTools::WaitUntilPainted(const std::string& windowId, std::chrono::milliseconds timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -3,10 +3,13 @@
 // Every call is bounded in time.
 #pragma once
 
+#include "x_windows.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -34,6 +37,12 @@ public:
     // Presses the left button at a client point, moves the pointer by
     // (dx, dy) in two steps and releases it.
     bool Drag(const std::string& windowId, int x, int y, int dx, int dy) const;
+    // Mapped top-level windows, bottom to top.
+    std::vector<MappedWindow> Windows() const { return MappedWindows(display_); }
+    // Polls until at least `count` top-level windows are mapped; false at the timeout.
+    bool WaitForWindowCount(std::size_t count, std::chrono::milliseconds timeout) const;
+    // A screen pixel as 0xRRGGBB.
+    std::optional<unsigned long> Pixel(int x, int y) const { return ScreenPixel(display_, x, y); }
     // PNG of the whole screen (windowId empty) or of one window.
     bool Screenshot(const std::filesystem::path& file, const std::string& windowId = {}) const;
 

@@ -88,6 +88,37 @@ std::optional<unsigned long> FindMappedWindow(const std::string& display, const 
     return std::nullopt;
 }
 
+std::vector<MappedWindow> MappedWindows(const std::string& display)
+{
+    XSetErrorHandler(IgnoreXError);
+    std::vector<MappedWindow> out;
+    std::unique_ptr<Display, DisplayCloser> d(OpenDisplay(display));
+    if (!d) return out;
+    Window root = 0, parent = 0;
+    Window* rawChildren = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d.get(), DefaultRootWindow(d.get()), &root, &parent, &rawChildren, &count)) return out;
+    std::unique_ptr<Window, XFreeDeleter> children(rawChildren);
+    for (unsigned int i = 0; i < count; ++i) {
+        const Window w = children.get()[i];
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d.get(), w, &a) || a.map_state != IsViewable) continue;
+        out.push_back(MappedWindow{w, a.x, a.y, a.width, a.height});
+    }
+    return out;
+}
+
+std::optional<unsigned long> ScreenPixel(const std::string& display, int x, int y)
+{
+    XSetErrorHandler(IgnoreXError);
+    std::unique_ptr<Display, DisplayCloser> d(OpenDisplay(display));
+    if (!d) return std::nullopt;
+    std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(d.get(), DefaultRootWindow(d.get()), x, y, 1, 1, AllPlanes, ZPixmap));
+    if (!image) return std::nullopt;
+    return XGetPixel(image.get(), 0, 0) & 0xFFFFFF;
+}
+
 bool WindowShowsDetail(const std::string& display, unsigned long window)
 {
     XSetErrorHandler(IgnoreXError);

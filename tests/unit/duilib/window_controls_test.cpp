@@ -2,8 +2,11 @@
 // the notifications and control events they produce.
 #include "test_window.h"
 
+#include "platform/duilib/window_system.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace duitest {
@@ -226,6 +229,46 @@ TEST_F(WindowTest, ComboPickSendsItemSelect)
     EXPECT_EQ(combo->GetCurSel(), 0);
     EXPECT_FALSE(Headless::ClickControl(hwnd, L"r0")) << "picking the selected item changes nothing";
     EXPECT_EQ(wnd->Count(L"itemselect"), 2);
+}
+
+// A worker may replace the items while the drop-down is open: the pick
+// made against the old items is dropped instead of selecting a new one.
+TEST_F(WindowTest, ComboPickAgainstReplacedItemsIsDropped)
+{
+    auto* combo = static_cast<CComboUI*>(wnd->paintManager.FindControl(L"ResolutionCombo"));
+    std::thread worker;
+    Headless::SetNextListChoice(1, [&] {
+        worker = std::thread([combo] {
+            combo->RemoveAll();
+            for (const wchar_t* text : {L"a", L"b", L"c"}) {
+                auto* item = new CListLabelElementUI;
+                item->SetText(text);
+                combo->Add(item);
+            }
+        });
+        worker.join();
+    });
+    ASSERT_TRUE(Headless::ClickControl(hwnd, L"ResolutionCombo"));
+    EXPECT_EQ(wnd->Count(L"itemselect"), 0);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(combo->GetCount(), 3);
+    Headless::PumpUntilIdle();
+}
+
+// A press into a native child (a web page) activates the window as a press
+// on the window itself would, once.
+TEST_F(WindowTest, PressIntoChildActivatesAnInactiveWindow)
+{
+    auto other = std::make_unique<TestWindow>(L"main.xml", L"OtherFrame");
+    ASSERT_NE(other->Create(nullptr, L"Other", WS_VISIBLE, 0, 500, 20, 0, 0), nullptr);
+    Headless::PumpUntilIdle();
+    wnd->messages.clear();
+    win::ChildPressed(hwnd);
+    const auto count = [&](UINT msg) { return std::count(wnd->messages.begin(), wnd->messages.end(), msg); };
+    EXPECT_EQ(count(WM_MOUSEACTIVATE), 1);
+    EXPECT_EQ(count(WM_ACTIVATE), 1);
+    win::ChildPressed(hwnd);
+    EXPECT_EQ(count(WM_MOUSEACTIVATE), 1) << "the active window is not activated again";
 }
 
 TEST_F(WindowTest, CaptionDragsButButtonsInItClick)

@@ -48,6 +48,14 @@ const std::vector<NamedControl> kSettingControls = {
     {L"OkBtn", L"ButtonUI"},            {L"CancelBtn", L"ButtonUI"},
 };
 
+const std::vector<NamedControl> kRegisterControls = {
+    {L"CloseBtn", L"ButtonUI"}, {L"MinBtn", L"ButtonUI"}, {L"IE", L"ActiveXUI"}, {L"NoPageTxt", L"LabelUI"}};
+
+const std::vector<NamedControl> kClientControls = {
+    {L"CloseBtn", L"ButtonUI"},     {L"ArgsTxt", L"TextUI"},       {L"ServerAddrTxt", L"TextUI"},
+    {L"ServerPortTxt", L"TextUI"}, {L"ServerSidTxt", L"TextUI"},
+};
+
 class DefaultSkin : public ::testing::TestWithParam<SkinCase> {
 protected:
     void SetUp() override { UseBuiltSkinArchive(); }
@@ -80,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SkinCase{L"news2_720.xml", kWebPanelControls}, SkinCase{L"news2_600.xml", kWebPanelControls},
                       SkinCase{L"top.xml", kWebPanelControls}, SkinCase{L"top_720.xml", kWebPanelControls},
                       SkinCase{L"top_600.xml", kWebPanelControls}, SkinCase{L"backGround.xml", {}},
-                      SkinCase{L"setting.xml", kSettingControls}),
+                      SkinCase{L"setting.xml", kSettingControls}, SkinCase{L"register.xml", kRegisterControls},
+                      SkinCase{L"register_720.xml", kRegisterControls},
+                      SkinCase{L"register_600.xml", kRegisterControls},
+                      SkinCase{L"gameClient.xml", kClientControls}),
     [](const ::testing::TestParamInfo<SkinCase>& info) {
         return std::filesystem::path(info.param.file).stem().string();
     });

@@ -1,5 +1,5 @@
 // The default skins against the launcher's panel offsets, per layout
-// variant: the main window fits the displays of its variant, every panel
+// variant: the main window (and the registration window) fits the displays of its variant, every panel
 // window lies inside the main window and covers none of its buttons, and
 // the server popup opens right above the server button.
 #include "skin_window.h"
@@ -73,10 +73,14 @@ TEST_P(DefaultSkinLayout, MainWindowFitsItsDisplays)
     const VariantCase& c = GetParam();
     SkinWindow main(Skin(L"launcherSkin", c.suffix));
     ASSERT_TRUE(main.Built());
+    SkinWindow registration(Skin(L"register", c.suffix));
+    ASSERT_TRUE(registration.Built());
     for (const auto& [width, height] : c.displays) {
         EXPECT_EQ(LayoutVariantFor(width, height), c.variant) << width << "x" << height;
         EXPECT_LE(main.Width(), width) << width << "x" << height;
         EXPECT_LE(main.Height(), height) << width << "x" << height;
+        EXPECT_LE(registration.Width(), width) << "registration window, " << width << "x" << height;
+        EXPECT_LE(registration.Height(), height) << "registration window, " << width << "x" << height;
     }
 }
 

@@ -1,0 +1,27 @@
+// Handing over to the game client: the chosen server is saved, the client
+// started with "ws", and the launcher ends.
+#include "launcher/launcher.h"
+#include "launcher/runlog.h"
+
+#include "launcher/config/settings_record.h"
+
+#include "platform/os/shell.h"
+
+#include <wx/filename.h>
+
+void LauncherFrameWnd::StartGame()
+{
+    // The client reads the server only from the settings file.
+    SettingsRecord::Instance().Save();
+    if (!wxFileName::FileExists(instanceDir + wxS("tn.exe"))) {
+        DuiLib::MessageBox(m_hWnd, L"游戏无法启动，缺少 tn.exe 文件或重新安装游戏！", L"错误", DuiLib::MB_OK);
+        DuiLib::PostMessage(m_hWnd, DuiLib::WM_QUIT, 0, 0);
+        return;
+    }
+    // The compatibility-layer values of the Windows registry have no
+    // counterpart here.
+    const DuiLib::CStdString client = DuiLib::CPaintManagerUI::GetInstancePath() + L"tn.exe";
+    if (!os::StartProgram(client, L"ws") && runLog)
+        RUNLOG_ERROR(LOCATED_TEXT("%s(%d): %s can not be started!", wxString(client.c_str())));
+    DuiLib::PostMessage(m_hWnd, DuiLib::WM_QUIT, 0, 0);
+}

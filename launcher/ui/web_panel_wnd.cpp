@@ -1,0 +1,80 @@
+#include "web_panel_wnd.h"
+
+#include "server_list_wnd.h"
+#include "window_messages.h"
+
+#include "launcher/launcher.h"
+
+using namespace DuiLib;
+
+UIWebPanelWnd::UIWebPanelWnd(LauncherFrameWnd* launcher, const Kind& kind) : launcherRecord(launcher), kind_(kind) {}
+
+wxString UIWebPanelWnd::PageAddress() const
+{
+    return launcherRecord->layoutVariant == 2 ? launcherRecord->*kind_.smallAddress : launcherRecord->*kind_.address;
+}
+
+void UIWebPanelWnd::OnFinalMessage(HWND)
+{
+    paintManager.RemovePreMessageFilter(this);
+    if (HeldByRecord()) return;
+    delete this;
+}
+
+LRESULT UIWebPanelWnd::MessageHandler(UINT, WPARAM, LPARAM, bool&)
+{
+    return 0;
+}
+
+void UIWebPanelWnd::ShowPage()
+{
+    CControlUI* control = paintManager.FindControl(L"IE");
+    auto* activeX = dynamic_cast<CActiveXUI*>(control);
+    if (!activeX) return;
+    IWebBrowser2* browser = nullptr;
+    if (!activeX->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&browser)) || !browser) return;
+    // No script error or other dialog of the page may interrupt the player.
+    browser->put_Silent(true);
+    browser->Navigate(PageAddress().wc_str());
+    browser->Release();
+}
+
+LRESULT UIWebPanelWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE: {
+        const int variant = launcherRecord->layoutVariant;
+        launcherui::AttachSkin(m_hWnd, paintManager, kind_.skins[variant >= 0 && variant <= 2 ? variant : 2], this,
+                               this);
+        ShowPage();
+        return 0;
+    }
+    case WM_SIZE:
+        launcherui::ApplyRoundRegion(m_hWnd, paintManager);
+        break;
+    case WM_MOUSEACTIVATE: {
+        const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+        if (launcherRecord->serverListWnd) launcherRecord->serverListWnd->HideServerPopup();
+        return result;
+    }
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        return 0;
+    case WM_NCHITTEST:
+        return launcherui::CaptionHitTest(m_hWnd, paintManager, lParam, {L"ButtonUI"});
+    case WM_NCACTIVATE:
+        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
+        break;
+    default: {
+        LRESULT lRes = 0;
+        if (paintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+        break;
+    }
+    }
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void UIWebPanelWnd::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == L"click" && launcherRecord->serverListWnd) launcherRecord->serverListWnd->HideServerPopup();
+}

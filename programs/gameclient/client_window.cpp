@@ -1,0 +1,91 @@
+#include "client_window.h"
+
+#include "platform/os/program_dir.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+
+namespace gameclient {
+
+using namespace DuiLib;
+
+HandOver ReadHandOver(const std::wstring& arguments)
+{
+    HandOver out;
+    out.arguments = arguments;
+    // The launcher writes "tn.ini" as UTF-8.
+    const wxString path = wxString(os::ProgramDirectory()) + wxS("tn.ini");
+    if (!wxFileName::FileExists(path)) return out;
+    wxFileInputStream stream(path);
+    if (!stream.IsOk()) return out;
+    wxFileConfig config(stream, wxMBConvUTF8());
+    wxString value;
+    if (config.Read(wxS("Setup/ServerAddr"), &value)) out.serverAddr = value.ToStdWstring();
+    if (config.Read(wxS("Setup/ServerPort"), &value)) out.serverPort = value.ToStdWstring();
+    if (config.Read(wxS("Setup/ServerSid"), &value)) out.serverSid = value.ToStdWstring();
+    return out;
+}
+
+void ClientWindow::ShowHandOver()
+{
+    const std::pair<const wchar_t*, const std::wstring*> texts[] = {
+        {L"ArgsTxt", &handOver_.arguments},
+        {L"ServerAddrTxt", &handOver_.serverAddr},
+        {L"ServerPortTxt", &handOver_.serverPort},
+        {L"ServerSidTxt", &handOver_.serverSid},
+    };
+    for (const auto& [name, text] : texts)
+        if (CControlUI* control = paintManager.FindControl(name)) control->SetText(text->empty() ? L"—" : *text);
+}
+
+LRESULT ClientWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CREATE: {
+        SetWindowStyle(m_hWnd, (GetWindowStyle(m_hWnd) & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        paintManager.Init(m_hWnd);
+        CDialogBuilder builder;
+        hasSkin_ = paintManager.AttachDialog(builder.Create(L"gameClient.xml", nullptr, nullptr, &paintManager));
+        paintManager.AddNotifier(this);
+        ShowHandOver();
+        return 0;
+    }
+    case WM_SIZE: {
+        const SIZE corner = paintManager.GetRoundCorner();
+        RECT rc;
+        if (GetWindowRect(m_hWnd, &rc) && !IsIconic(m_hWnd))
+            SetWindowRoundRegion(m_hWnd, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner);
+        break;
+    }
+    case WM_NCHITTEST: {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(m_hWnd, &pt);
+        const RECT caption = paintManager.GetCaptionRect();
+        CControlUI* control = pt.y < caption.bottom ? paintManager.FindControl(pt) : nullptr;
+        return control && control->GetClass() != L"ButtonUI" ? HTCAPTION : HTCLIENT;
+    }
+    case WM_SYSCOMMAND:
+        if (wParam == SC_CLOSE) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    default: {
+        LRESULT lRes = 0;
+        if (paintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+        break;
+    }
+    }
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+void ClientWindow::Notify(TNotifyUI& msg)
+{
+    if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"CloseBtn") PostQuitMessage(0);
+}
+
+}  // namespace gameclient

@@ -1,0 +1,66 @@
+// The launcher's windows on the headless UI backend: a program directory of
+// its own with the settings files, the built skin archive, and the main
+// window created and prepared as program entry does it (panels, threads).
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include "launcher/launcher.h"
+#include "launcher/ui/server_list_wnd.h"
+#include "launcher/ui/update_wnd.h"
+#include "platform/duilib/headless/headless_testing.h"
+#include "platform/os/service_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace uitest {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// Three areas; the first server of the first area has no name.
+extern const char* const kThreeAreas;
+
+// The protection service as the launcher wants it (running, started
+// automatically, from the program directory), so its thread has nothing to
+// do; commands are dropped.
+class ServiceInPlace : public os::ServiceManager {
+public:
+    std::uint32_t QueryState(const std::wstring&) override { return os::kServiceRunning; }
+    std::uint32_t QueryStartType(const std::wstring&) override { return os::kServiceAutoStart; }
+    std::wstring QueryImagePath(const std::wstring&) override { return imagePath; }
+    void RunCommand(const std::wstring&) override {}
+    std::wstring imagePath;
+};
+
+class LauncherUi : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes (replaces) a file of the program directory.
+    void WriteProgramFile(const std::string& name, const std::string& content) const;
+    std::string ReadProgramFile(const std::string& name) const { return ReadFile(dir / name); }
+    // "tn.ini" with the saved server keys (empty ones are left out).
+    void WriteSavedServer(const std::string& sid, const std::string& address = {}, const std::string& port = {}) const;
+
+    // Creates and prepares the main window for a display of that size.
+    void StartLauncher(int width = 1024, int height = 768);
+    DuiLib::HWND Main() const { return record->GetHWND(); }
+    DuiLib::HWND Update() const { return record->updateWnd->GetHWND(); }
+    DuiLib::HWND Popup() const { return record->serverListWnd->GetHWND(); }
+    std::wstring ButtonText(DuiLib::HWND hwnd, const std::wstring& name) const;
+
+    testsupport::TempDir dir;
+    ServiceInPlace services;
+    LauncherFrameWnd* record = nullptr;
+};
+
+// The value of key in an INI text ("" when missing).
+std::string IniValue(const std::string& text, const std::string& key);
+
+}  // namespace uitest
