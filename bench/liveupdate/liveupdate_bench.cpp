@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,8 @@ int main(int argc, char** argv)
     manifest.version = "2.0";
     manifest.lversion = "1";
     manifest.packages.push_back({"1.0", "2.0", {"packages/big.upd", size, WritePackage(www + "packages/big.upd", size)}});
+    manifest.serial = 1;
+    manifest.expires = static_cast<std::int64_t>(std::time(nullptr)) + 86400;
     const std::string manifestText = liveupdate::FormatManifest(manifest);
     std::string seed, publicKey, signature;
     liveupdate::GenerateEd25519(seed, publicKey);

@@ -27,10 +27,7 @@ HashingWriter::HashingWriter(int fd) : fd_(fd), worker_([this] { Work(); }) {}
 HashingWriter::~HashingWriter()
 {
     {
-        // What was handed over still reaches the file, so that a broken
-        // transfer leaves a consistent beginning to resume from.
         std::lock_guard lock(mutex_);
-        QueueFilling();
         stopping_ = true;
     }
     changed_.notify_all();
@@ -42,21 +39,16 @@ void HashingWriter::Work()
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
-        if (queued_.empty()) return;
-        Block block = std::move(queued_.front());
+        // Once stopping, the digest is no longer wanted.
+        if (stopping_) return;
+        std::vector<char> block = std::move(queued_.front());
         queued_.pop_front();
         working_ = true;
         const bool failedBefore = !error_.empty();
         lock.unlock();
-        std::string error;
-        if (!failedBefore) {
-            if (!hash_.Update(block.bytes.data(), block.bytes.size()))
-                error = "hashing failed";
-            else if (block.write && !WriteAll(fd_, block.bytes.data(), block.bytes.size()))
-                error = std::string("cannot write the file: ") + std::strerror(errno);
-        }
+        const bool hashed = failedBefore || hash_.Update(block.data(), block.size());
         lock.lock();
-        if (error_.empty()) error_ = error;
+        if (!hashed && error_.empty()) error_ = "hashing failed";
         working_ = false;
         spare_.push_back(std::move(block));
         changed_.notify_all();
@@ -71,36 +63,46 @@ void HashingWriter::QueueFilling()
     changed_.notify_all();
 }
 
-bool HashingWriter::Queue(const char* data, size_t size, bool write)
+bool HashingWriter::Queue(const char* data, size_t size)
 {
     std::unique_lock lock(mutex_);
-    if (hasFilling_ && filling_.write != write) QueueFilling();
     while (size > 0 && error_.empty()) {
         if (!hasFilling_) {
             if (spare_.empty() && blocksMade_ < kBlockCount) {
                 spare_.emplace_back();
-                spare_.back().bytes.reserve(kBlockSize);
+                spare_.back().reserve(kBlockSize);
                 ++blocksMade_;
             }
             changed_.wait(lock, [this] { return !spare_.empty(); });
             filling_ = std::move(spare_.back());
             spare_.pop_back();
-            filling_.bytes.clear();
-            filling_.write = write;
+            filling_.clear();
             hasFilling_ = true;
         }
-        size_t n = std::min(size, kBlockSize - filling_.bytes.size());
-        filling_.bytes.insert(filling_.bytes.end(), data, data + n);
+        size_t n = std::min(size, kBlockSize - filling_.size());
+        filling_.insert(filling_.end(), data, data + n);
         data += n;
         size -= n;
-        if (filling_.bytes.size() == kBlockSize) QueueFilling();
+        if (filling_.size() == kBlockSize) QueueFilling();
     }
     return error_.empty();
 }
 
-bool HashingWriter::Append(const char* data, size_t size) { return Queue(data, size, true); }
+bool HashingWriter::Append(const char* data, size_t size)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!error_.empty()) return false;
+    }
+    if (!WriteAll(fd_, data, size)) {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+    }
+    return Queue(data, size);
+}
 
-bool HashingWriter::HashOnly(const char* data, size_t size) { return Queue(data, size, false); }
+bool HashingWriter::HashOnly(const char* data, size_t size) { return Queue(data, size); }
 
 void HashingWriter::Drain(std::unique_lock<std::mutex>& lock)
 {

@@ -1,7 +1,9 @@
-// Writes a download to its file and hashes it, both on a thread of its
-// own, so that receiving overlaps with hashing and writing. Data is
-// gathered into a few large blocks (few hand-overs between the threads);
-// when all are queued, the caller waits.
+// Writes a download to its file and hashes it. The caller's thread writes
+// each piece at once (the file always holds exactly what was received, as
+// with a plain download); hashing runs on a thread of its own, so that it
+// overlaps with receiving. Pieces are gathered into a few large blocks for
+// the hashing thread (few hand-overs); when all are queued, the caller
+// waits.
 #pragma once
 
 #include "sha256.h"
@@ -23,7 +25,7 @@ public:
     HashingWriter(const HashingWriter&) = delete;
     HashingWriter& operator=(const HashingWriter&) = delete;
 
-    // Queues bytes to be hashed and appended to the file. False once
+    // Appends bytes to the file and queues them to be hashed. False once
     // hashing or writing has failed (see error()).
     bool Append(const char* data, size_t size);
     // Queues bytes that are in the file already: hashed, not written.
@@ -35,19 +37,14 @@ public:
     std::string error();
 
 private:
-    static constexpr size_t kBlockSize = 512 * 1024;
-    static constexpr size_t kBlockCount = 6;
+    static constexpr size_t kBlockSize = 256 * 1024;
+    static constexpr size_t kBlockCount = 8;
 
-    struct Block {
-        std::vector<char> bytes;
-        bool write = true;
-    };
-
-    bool Queue(const char* data, size_t size, bool write);
+    bool Queue(const char* data, size_t size);
     // Hands the block being filled to the worker; lock must be held.
     void QueueFilling();
     void Work();
-    // Waits until every queued block is done; lock must be held.
+    // Waits until every queued block is hashed; lock must be held.
     void Drain(std::unique_lock<std::mutex>& lock);
 
     const int fd_;
@@ -55,10 +52,10 @@ private:
     std::string error_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Block filling_;
+    std::vector<char> filling_;
     bool hasFilling_ = false;
-    std::deque<Block> queued_;
-    std::vector<Block> spare_;
+    std::deque<std::vector<char>> queued_;
+    std::vector<std::vector<char>> spare_;
     size_t blocksMade_ = 0;
     bool working_ = false;
     bool stopping_ = false;

@@ -5,11 +5,13 @@
 // connection.
 #include "module_harness.h"
 #include "scripted_server.h"
+#include "signed_manifest.h"
 #include "temp_dir.h"
 #include "test_repository.h"
 
 #include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
+#include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/manifest.h"
 #include "modules/liveupdate/sha256.h"
 
@@ -85,7 +87,7 @@ public:
         m.packages.push_back({"1.0.1", "1.0.2", {"packages/p.upd", kPackageSize, ""}});
         hash.FinishHex(m.packages[0].file.sha256);
         sha256_ = m.packages[0].file.sha256;
-        manifest_ = liveupdate::FormatManifest(m);
+        manifest_ = liveupdate::FormatManifest(Fresh(m, 1));
 
         auto& r = server_.routes();
         r.Get("/game/update.xml", [this](const httplib::Request&, httplib::Response& res) { Manifest(res); });
@@ -99,7 +101,7 @@ public:
         server_.Stop();
     }
 
-    std::string publicKey() const { return liveupdate::Base64Encode(publicKey_); }
+    std::string publicKey() const { return liveupdate::FormatPublicKeyPem(publicKey_); }
     std::string versionUrl() const { return server_.url("/game/update.xml"); }
     const std::string& sha256() const { return sha256_; }
     void SetHealthy() { healthy_ = true; }
@@ -289,7 +291,7 @@ TEST_P(Resume, SecondAttemptCompletesTheDroppedDownload)
     std::string sha;
     hash.FinishHex(sha);
     m.packages.push_back({"1.0.1", "1.0.2", {"p.upd", kPackageSize, sha}});
-    const std::string manifest = liveupdate::FormatManifest(m);
+    const std::string manifest = liveupdate::FormatManifest(Fresh(m, 1));
 
     std::mutex mutex;
     std::vector<std::string> ranges;
@@ -322,6 +324,7 @@ TEST_P(Resume, SecondAttemptCompletesTheDroppedDownload)
     server.Start();
 
     TempDir game;
+    // The older key file form: base64 of the raw key.
     ModuleUnderTest module(game.path(), {liveupdate::Base64Encode(publicKey), true});
     ASSERT_TRUE(module.Connect(server.url("/update.xml"), "1.0.1"));
     EXPECT_FALSE(module.RunUpdate("1.0.1", "7"));

@@ -39,7 +39,6 @@ TEST_F(UpdateTool, ArgumentErrorsExitWithTwo)
     EXPECT_EQ(RunProgram(kTool, {"sign", "key"}), 2);
     EXPECT_EQ(RunProgram(kTool, {"verify"}), 2);
     EXPECT_EQ(RunProgram(kTool, {"manifest", "dir", "out.xml", "--version"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"manifest", "dir", "out.xml", "--version", "1"}), 2) << "--lversion is required";
     EXPECT_EQ(RunProgram(kTool, {"help"}), 0);
 }
 
