@@ -305,7 +305,9 @@ bool PlanUpdatePackage(const GameTree& oldTree, const GameTree& newTree, Package
     Planner(oldTree, newTree, kind, plan, errors).Directory("");
     if (errors.size() != before) return false;
     if (plan.items.empty() && plan.deletions.empty()) {
-        errors.push_back("the old and the new tree are the same: there is nothing to package");
+        errors.push_back(plan.notes.empty() ? "the old and the new tree are the same: there is nothing to package"
+                                            : "nothing to package: the trees differ only in removed directories, which "
+                                              "the launcher does not remove");
         return false;
     }
     if (!plan.deletions.empty()) {
