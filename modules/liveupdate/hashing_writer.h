@@ -1,63 +1,61 @@
 // Writes a download to its file and hashes it. The caller's thread writes
-// each piece at once (the file always holds exactly what was received, as
-// with a plain download); hashing runs on a thread of its own, so that it
-// overlaps with receiving. Pieces are gathered into a few large blocks for
-// the hashing thread (few hand-overs); when all are queued, the caller
-// waits.
+// each piece at once, as a plain download does (the file always holds
+// exactly what was received); a thread of its own reads the new bytes back
+// from the file (the page cache) and hashes them, so that hashing overlaps
+// with receiving and the receiving thread never waits for it.
 #pragma once
 
 #include "sha256.h"
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace liveupdate {
 
 class HashingWriter {
 public:
-    // fd: the open file, which must outlive this object.
+    // fd: the open file, readable and writable, positioned at its end; it
+    // must outlive this object.
     explicit HashingWriter(int fd);
     ~HashingWriter();
     HashingWriter(const HashingWriter&) = delete;
     HashingWriter& operator=(const HashingWriter&) = delete;
 
-    // Appends bytes to the file and queues them to be hashed. False once
-    // hashing or writing has failed (see error()).
+    // Appends bytes to the file; they are hashed after the bytes before
+    // them. False once hashing or writing has failed (see error()).
     bool Append(const char* data, size_t size);
-    // Queues bytes that are in the file already: hashed, not written.
-    bool HashOnly(const char* data, size_t size);
-    // Waits for the queue, empties the file and starts the hash over.
+    // The file already holds size bytes (an earlier attempt's): they are
+    // hashed first.
+    bool HashExisting(std::uint64_t size);
+    // Waits for the hashing, empties the file and starts the hash over.
     bool Restart();
-    // Waits for the queue; the digest of everything hashed since the start.
+    // Waits for the hashing; the digest of everything in the file.
     bool FinishHex(std::string& hex);
     std::string error();
 
 private:
-    static constexpr size_t kBlockSize = 256 * 1024;
-    static constexpr size_t kBlockCount = 8;
+    // Bytes read back and hashed at a time: small enough to stay in the
+    // processor's cache between reading and hashing.
+    static constexpr std::uint64_t kChunk = 256 * 1024;
 
-    bool Queue(const char* data, size_t size);
-    // Hands the block being filled to the worker; lock must be held.
-    void QueueFilling();
     void Work();
-    // Waits until every queued block is hashed; lock must be held.
+    // Waits until everything written is hashed; lock must be held.
     void Drain(std::unique_lock<std::mutex>& lock);
+    // Makes the written bytes available to the worker; lock must be held.
+    void Publish(std::uint64_t bytes);
 
     const int fd_;
     Sha256 hash_;
-    std::string error_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<char> filling_;
-    bool hasFilling_ = false;
-    std::deque<std::vector<char>> queued_;
-    std::vector<std::vector<char>> spare_;
-    size_t blocksMade_ = 0;
-    bool working_ = false;
+    std::string error_;
+    std::uint64_t written_ = 0;  // bytes in the file that belong to the hash
+    std::uint64_t hashed_ = 0;
+    bool draining_ = false;
+    bool idle_ = true;
     bool stopping_ = false;
     std::thread worker_;
 };

@@ -126,22 +126,14 @@ private:
     std::string failure_;
 };
 
-// Hashes the part of the package an earlier attempt left in the file;
-// offset receives its length. False when it cannot be used.
+// The part of the package an earlier attempt left in the file is hashed
+// first; offset receives its length. False when it cannot be used.
 bool HashExistingPart(int fd, std::uint64_t size, HashingWriter& writer, std::uint64_t& offset)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > size) return false;
-    std::vector<char> buffer(1 << 20);
-    offset = 0;
-    for (;;) {
-        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!writer.HashOnly(buffer.data(), static_cast<size_t>(n))) return false;
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return offset == static_cast<std::uint64_t>(st.st_size) && ::lseek(fd, 0, SEEK_END) >= 0;
+    offset = static_cast<std::uint64_t>(st.st_size);
+    return ::lseek(fd, 0, SEEK_END) >= 0 && writer.HashExisting(offset);
 }
 
 DownloadResult Discard(const DownloadTarget& target, std::string error)
@@ -210,7 +202,7 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 64L * 1024);
     if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     CURLcode rc = curl_easy_perform(handle.get());
 
