@@ -241,6 +241,24 @@ TEST(Rollback, AnOlderVersionUnderAHigherSerialIsInstalled)
               (std::vector<std::string>{"progress full-1.0.0.tre", "ready full-1.0.0.tre", "version 1.0.0", "complete"}));
 }
 
+// Another run of the launcher may have accepted a newer manifest between
+// this one's Connect and RunUpdate: the older plan is not carried out.
+TEST(Freshness, IsCheckedAgainWhenTheUpdateStarts)
+{
+    const Key key = NewKey();
+    const std::string full = PackageBytes(1000, 5);
+    Repository repository;
+    repository.Serve("full-1.0.0.tre", full);
+    repository.Publish(ManifestTo("", "1.0.0", "", full, 5), key);
+    TempDir game;
+    ModuleUnderTest module(game.path(), {liveupdate::FormatPublicKeyPem(key.raw), true});
+    ASSERT_TRUE(module.Connect(repository.versionUrl(), "0.0")) << module.log();
+    std::ofstream(game.path() + "liveupdate.serial") << "6\n";
+    EXPECT_FALSE(module.RunUpdate("0.0", "7"));
+    EXPECT_TRUE(module.events().empty());
+    EXPECT_NE(module.log().find("its serial 5 is lower than 6"), std::string::npos) << module.log();
+}
+
 // A manifest without serial or expiry (an older tool's) is refused: it
 // could be replayed for ever.
 TEST(Freshness, ManifestWithoutSerialOrExpiryIsRefused)
