@@ -104,23 +104,23 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         LogError("signed manifest " + versionUrl_ + " is malformed: " + error);
         return false;
     }
-    if (!CheckFreshness(manifest, true)) return false;
+    std::string stale;
+    if (!CheckFreshness(manifest, true, stale)) {
+        LogError("manifest " + versionUrl_ + " refused: " + stale);
+        return false;
+    }
     manifest_ = std::move(manifest);
     connected_ = true;
     return true;
 }
 
-bool LivePatchImpl::CheckFreshness(const Manifest& manifest, bool store)
+bool LivePatchImpl::CheckFreshness(const Manifest& manifest, bool store, std::string& reason)
 {
     const std::string serialPath = moduleDir_ + kSerialFile;
     std::optional<std::uint64_t> accepted;
     std::string problem;
     if (!ReadAcceptedSerial(serialPath, accepted, problem)) LogWarning(problem);
-    std::string reason;
-    if (!IsFresh(manifest, accepted, static_cast<std::int64_t>(std::time(nullptr)), reason)) {
-        LogError("manifest " + versionUrl_ + " refused: " + reason);
-        return false;
-    }
+    if (!IsFresh(manifest, accepted, static_cast<std::int64_t>(std::time(nullptr)), reason)) return false;
     if (store && (!accepted || *manifest.serial > *accepted) && !StoreAcceptedSerial(serialPath, *manifest.serial))
         LogWarning("cannot record the accepted serial in " + serialPath);
     return true;
@@ -141,10 +141,8 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
     }
     // The manifest may have expired, or another run may have accepted a
     // newer one, since Connect.
-    if (!CheckFreshness(manifest_, false)) {
-        connected_ = false;
-        return false;
-    }
+    std::string stale;
+    if (!CheckFreshness(manifest_, false, stale)) return Stuck("manifest " + versionUrl_ + " refused: " + stale);
     installedVersion_ = version;
     for (;;) {
         std::vector<const GamePackage*> plan;

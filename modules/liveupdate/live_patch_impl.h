@@ -36,8 +36,9 @@ private:
     // every address answered that there is no such file.
     Fetched FetchPackage(const PackageFile& file, std::wstring& path);
     // Acts on the manifest only while it is fresh: signed manifests replayed
-    // from the past are refused.
-    bool CheckFreshness(const Manifest& manifest, bool store);
+    // from the past are refused (reason says why). With store, a higher
+    // serial becomes the highest accepted.
+    bool CheckFreshness(const Manifest& manifest, bool store, std::string& reason);
     // The update cannot go on in this run: the reason is logged once per
     // manifest, however often the launcher retries. Returns false.
     bool Stuck(const std::string& reason);
