@@ -14,7 +14,9 @@ constexpr const char* kFreshInstallVersion = "0.0";
 
 // The shortest chain of packages from localVersion to the manifest's
 // version; the full package when the installation is fresh ("0.0") or no
-// chain exists. Packages whose address is in unavailable (known to be
+// chain exists, also when the manifest's version is older than the
+// installation's: callers plan only for manifests the freshness rule
+// admitted (freshness.h), so such a manifest is the operator's rollback. Packages whose address is in unavailable (known to be
 // missing on the server) are not used. Empty and true when the versions are
 // equal; false when nothing leads to the server's version.
 bool PlanGamePackages(const Manifest& manifest, const std::string& localVersion, std::vector<const GamePackage*>& plan,

@@ -50,6 +50,7 @@ enum class Fault {
     HugeManifest,
     SignedXmlBomb,
     UnsignedXmlBomb,
+    UpwardPackageAddress,
 };
 
 constexpr size_t kPackageSize = 200000;
@@ -88,6 +89,10 @@ public:
         hash.FinishHex(m.packages[0].file.sha256);
         sha256_ = m.packages[0].file.sha256;
         manifest_ = liveupdate::FormatManifest(Fresh(m, 1));
+        // A manifest written outside its packages' directory by an older
+        // tool: signed, but its address leaves the repository.
+        m.packages[0].file.url = "../game/packages/p.upd";
+        upwardManifest_ = liveupdate::FormatManifest(Fresh(m, 1));
 
         auto& r = server_.routes();
         r.Get("/game/update.xml", [this](const httplib::Request&, httplib::Response& res) { Manifest(res); });
@@ -118,6 +123,7 @@ private:
             return res.set_content("<h1>not found</h1>", "text/html");
         }
         if (Faulty(Fault::SignedXmlBomb) || Faulty(Fault::UnsignedXmlBomb)) return res.set_content(kXmlBomb, "text/xml");
+        if (Faulty(Fault::UpwardPackageAddress)) return res.set_content(upwardManifest_, "text/xml");
         if (Faulty(Fault::HugeManifest)) {
             // 100 MB of manifest, sent as long as the client reads.
             return res.set_chunked_content_provider("text/xml", [this](size_t offset, httplib::DataSink& sink) {
@@ -144,6 +150,7 @@ private:
         if (Faulty(Fault::WrongSignature)) text = Sign(seed_, manifest_ + " ");
         if (Faulty(Fault::OtherKey)) text = Sign(otherSeed_, manifest_);
         if (Faulty(Fault::SignedXmlBomb)) text = Sign(seed_, kXmlBomb);
+        if (Faulty(Fault::UpwardPackageAddress)) text = Sign(seed_, upwardManifest_);
         res.set_content(text, "text/plain");
     }
 
@@ -181,7 +188,7 @@ private:
 
     Fault fault_;
     std::string seed_, publicKey_, otherSeed_;
-    std::string package_, manifest_, sha256_;
+    std::string package_, manifest_, upwardManifest_, sha256_;
     std::atomic<bool> healthy_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> manifestBytesSent_{0};
@@ -250,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SafetyCase{"PackageNotFound", Fault::PackageNotFound, true, "HTTP status 404"},
                       SafetyCase{"HugeManifest", Fault::HugeManifest, false, "answer larger than 1048576 bytes"},
                       SafetyCase{"SignedXmlBomb", Fault::SignedXmlBomb, false, "DOCTYPE is not allowed"},
-                      SafetyCase{"UnsignedXmlBomb", Fault::UnsignedXmlBomb, false, "does not match the trusted key"}),
+                      SafetyCase{"UnsignedXmlBomb", Fault::UnsignedXmlBomb, false, "does not match the trusted key"},
+                      SafetyCase{"UpwardPackageAddress", Fault::UpwardPackageAddress, false,
+                                 "leaves the repository: address holds a \"..\" segment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A package longer than the manifest says is read up to the manifest's
