@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -315,6 +316,7 @@ bool PlanUpdatePackage(const GameTree& oldTree, const GameTree& newTree, Package
         list.name = "del.lst";
         list.source = PackageItem::Source::Bytes;
         list.bytes = DeletionListText(plan.deletions);
+        list.mtime = std::time(nullptr);
         plan.items.push_back(list);
     }
     return true;
