@@ -4,7 +4,8 @@
 // with nginx on 127.0.0.1 and downloads it with "curl -o" and with the
 // live-update module (size and SHA-256 checked), each in a process of its
 // own, alternating round by round which goes first. Dirty pages are
-// written back before every run, so that no run pays for another's. Prints
+// written back before every run and each run's output is removed after it,
+// so that no run pays for another's. Prints
 // every round, the minimum and the median of each, the throughput ratios
 // module / curl and the peak resident memory of the module's process.
 #include "nginx_server.h"
@@ -182,16 +183,21 @@ int main(int argc, char** argv)
     auto settle = [&] {
         if (dirFd >= 0) ::syncfs(dirFd);
     };
+    // Each run's output goes as soon as it has been timed: its page cache
+    // is then free again for the next run, which would otherwise need
+    // memory the system has not touched for a while and pay for that.
     auto runCurl = [&] {
-        fs::remove(dir.path() + "curl.out");
         settle();
-        return RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
+        ChildRun run = RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
+        fs::remove(dir.path() + "curl.out");
+        return run;
     };
     auto runModule = [&] {
-        fs::remove_all(game + "temp");
         fs::remove(game + "liveupdate.serial");
         settle();
-        return RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        ChildRun run = RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        fs::remove_all(game + "temp");
+        return run;
     };
     std::vector<double> curlSeconds, moduleSeconds;
     long modulePeakKb = 0, curlPeakKb = 0;
