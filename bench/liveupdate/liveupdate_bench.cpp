@@ -1,15 +1,19 @@
-// liveupdate_bench [size in bytes, default 1 GiB] [rounds, default 4]
+// liveupdate_bench [size in bytes, default 1 GiB] [rounds, default 6]
 //
 // Builds a signed repository of one package of the given size, serves it
-// with nginx on 127.0.0.1 and downloads it, alternately, with "curl -o" and
-// with the live-update module (size and SHA-256 checked), each in a process
-// of its own. Prints the best time of each, the throughput ratio
+// with nginx on 127.0.0.1 and downloads it with "curl -o" and with the
+// live-update module (size and SHA-256 checked), each in a process of its
+// own, alternating round by round which goes first. Dirty pages are
+// written back before every run and each run's output is removed after it,
+// so that no run pays for another's. Prints
+// every round, the minimum and the median of each, the throughput ratios
 // module / curl and the peak resident memory of the module's process.
 #include "nginx_server.h"
 #include "temp_dir.h"
 
 #include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
+#include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/live_patch.h"
 #include "modules/liveupdate/manifest.h"
 #include "modules/liveupdate/sha256.h"
@@ -17,11 +21,15 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,13 +130,22 @@ std::string WritePackage(const std::string& path, std::uint64_t size)
 
 double MiBps(std::uint64_t size, double seconds) { return static_cast<double>(size) / (1024.0 * 1024.0) / seconds; }
 
+double Minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--module") return RunModule(argv[2], argv[3]);
     const std::uint64_t size = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : (1ULL << 30);
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 6;
     namespace fs = std::filesystem;
 
     testutil::TempDir dir;
@@ -141,13 +158,15 @@ int main(int argc, char** argv)
     manifest.version = "2.0";
     manifest.lversion = "1";
     manifest.packages.push_back({"1.0", "2.0", {"packages/big.upd", size, WritePackage(www + "packages/big.upd", size)}});
+    manifest.serial = 1;
+    manifest.expires = static_cast<std::int64_t>(std::time(nullptr)) + 86400;
     const std::string manifestText = liveupdate::FormatManifest(manifest);
     std::string seed, publicKey, signature;
     liveupdate::GenerateEd25519(seed, publicKey);
     liveupdate::SignEd25519(seed, manifestText, signature);
     std::ofstream(www + "update.xml", std::ios::binary) << manifestText;
     std::ofstream(www + "update.xml.sig") << liveupdate::Base64Encode(signature) << "\n";
-    std::ofstream(game + "liveupdate.pub") << liveupdate::Base64Encode(publicKey) << "\n";
+    std::ofstream(game + "liveupdate.pub") << liveupdate::FormatPublicKeyPem(publicKey);
     std::ofstream(game + "reRare.dll") << "x";
     std::ofstream(game + "reRare.exe") << "x";
     fs::copy_file(LAUNCHER_PROGRAM_DIR "LiveUpdate.dll", game + "LiveUpdate.dll");
@@ -158,17 +177,31 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    ChildRun bestCurl, bestModule;
+    // Written back before each run, so that no run pays for the last one's
+    // dirty pages.
+    const int dirFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto settle = [&] {
+        if (dirFd >= 0) ::syncfs(dirFd);
+    };
+    // Each run's output goes as soon as it has been timed: its page cache
+    // is then free again for the next run, which would otherwise need
+    // memory the system has not touched for a while and pay for that.
+    auto runCurl = [&] {
+        settle();
+        ChildRun run = RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
+        fs::remove(dir.path() + "curl.out");
+        return run;
+    };
+    auto runModule = [&] {
+        fs::remove(game + "liveupdate.serial");
+        settle();
+        ChildRun run = RunChild(self, {"--module", game, nginx.url("/update.xml")});
+        fs::remove_all(game + "temp");
+        return run;
+    };
+    std::vector<double> curlSeconds, moduleSeconds;
+    long modulePeakKb = 0, curlPeakKb = 0;
     for (int round = 0; round < rounds; ++round) {
-        // Alternating which goes first evens out page-cache write-back.
-        auto runCurl = [&] {
-            fs::remove(dir.path() + "curl.out");
-            return RunChild("/usr/bin/curl", {"-s", "-o", dir.path() + "curl.out", nginx.url("/packages/big.upd")});
-        };
-        auto runModule = [&] {
-            fs::remove_all(game + "temp");
-            return RunChild(self, {"--module", game, nginx.url("/update.xml")});
-        };
         ChildRun c, m;
         if (round % 2 == 0) {
             c = runCurl();
@@ -182,17 +215,23 @@ int main(int argc, char** argv)
                          m.ok ? "ok" : "failed");
             return 1;
         }
-        std::printf("round %d: curl %.3f s (cpu %.2f s), module %.3f s (cpu %.2f s, peak %.1f MiB)\n", round + 1,
-                    c.seconds, c.cpuSeconds, m.seconds, m.cpuSeconds, m.peakKb / 1024.0);
-        if (round == 0 || c.seconds < bestCurl.seconds) bestCurl = c;
-        if (round == 0 || m.seconds < bestModule.seconds) bestModule = m;
-        if (m.peakKb > bestModule.peakKb) bestModule.peakKb = m.peakKb;
+        std::printf("round %d (%s first): curl %.3f s (cpu %.2f s), module %.3f s (cpu %.2f s, peak %.1f MiB)\n",
+                    round + 1, round % 2 == 0 ? "curl" : "module", c.seconds, c.cpuSeconds, m.seconds, m.cpuSeconds,
+                    m.peakKb / 1024.0);
+        curlSeconds.push_back(c.seconds);
+        moduleSeconds.push_back(m.seconds);
+        modulePeakKb = std::max(modulePeakKb, m.peakKb);
+        curlPeakKb = std::max(curlPeakKb, c.peakKb);
     }
-    std::printf("curl -o:  %.3f s  %.1f MiB/s  peak %.1f MiB\n", bestCurl.seconds, MiBps(size, bestCurl.seconds),
-                bestCurl.peakKb / 1024.0);
-    std::printf("module:   %.3f s  %.1f MiB/s  peak %.1f MiB (largest of all rounds)\n", bestModule.seconds,
-                MiBps(size, bestModule.seconds), bestModule.peakKb / 1024.0);
-    std::printf("ratio module/curl throughput: %.2f (goal >= 0.90); module peak memory goal < 32 MiB: %s\n",
-                bestCurl.seconds / bestModule.seconds, bestModule.peakKb < 32 * 1024 ? "met" : "NOT met");
+    if (dirFd >= 0) ::close(dirFd);
+    const double curlMin = Minimum(curlSeconds), curlMedian = Median(curlSeconds);
+    const double moduleMin = Minimum(moduleSeconds), moduleMedian = Median(moduleSeconds);
+    std::printf("curl -o:  min %.3f s (%.1f MiB/s)  median %.3f s (%.1f MiB/s)  peak %.1f MiB\n", curlMin,
+                MiBps(size, curlMin), curlMedian, MiBps(size, curlMedian), curlPeakKb / 1024.0);
+    std::printf("module:   min %.3f s (%.1f MiB/s)  median %.3f s (%.1f MiB/s)  peak %.1f MiB\n", moduleMin,
+                MiBps(size, moduleMin), moduleMedian, MiBps(size, moduleMedian), modulePeakKb / 1024.0);
+    std::printf("ratio module/curl throughput: %.2f by minimum, %.2f by median (goal >= 0.90); "
+                "module peak memory goal < 32 MiB: %s\n",
+                curlMin / moduleMin, curlMedian / moduleMedian, modulePeakKb < 32 * 1024 ? "met" : "NOT met");
     return 0;
 }

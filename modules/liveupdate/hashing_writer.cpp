@@ -1,8 +1,11 @@
 #include "hashing_writer.h"
 
+#include "platform/os/file_range.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace liveupdate {
@@ -27,10 +30,7 @@ HashingWriter::HashingWriter(int fd) : fd_(fd), worker_([this] { Work(); }) {}
 HashingWriter::~HashingWriter()
 {
     {
-        // What was handed over still reaches the file, so that a broken
-        // transfer leaves a consistent beginning to resume from.
         std::lock_guard lock(mutex_);
-        QueueFilling();
         stopping_ = true;
     }
     changed_.notify_all();
@@ -39,73 +39,68 @@ HashingWriter::~HashingWriter()
 
 void HashingWriter::Work()
 {
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
-        if (queued_.empty()) return;
-        Block block = std::move(queued_.front());
-        queued_.pop_front();
-        working_ = true;
-        const bool failedBefore = !error_.empty();
+        // A whole chunk at a time, or what is left when someone waits.
+        changed_.wait(lock, [this] {
+            return stopping_ || (error_.empty() && (written_ - hashed_ >= kChunk || (draining_ && written_ > hashed_)));
+        });
+        if (stopping_) return;
+        const std::uint64_t at = hashed_;
+        const std::uint64_t n = std::min(kChunk, written_ - hashed_);
+        idle_ = false;
         lock.unlock();
         std::string error;
-        if (!failedBefore) {
-            if (!hash_.Update(block.bytes.data(), block.bytes.size()))
-                error = "hashing failed";
-            else if (block.write && !WriteAll(fd_, block.bytes.data(), block.bytes.size()))
-                error = std::string("cannot write the file: ") + std::strerror(errno);
-        }
+        if (os::ReadAt(fd_, at, buffer.get(), n) != static_cast<std::int64_t>(n))
+            error = "the file changed while it was being hashed";
+        else if (!hash_.Update(buffer.get(), static_cast<size_t>(n)))
+            error = "hashing failed";
         lock.lock();
-        if (error_.empty()) error_ = error;
-        working_ = false;
-        spare_.push_back(std::move(block));
+        idle_ = true;
+        if (error.empty()) {
+            hashed_ += n;
+        } else if (error_.empty()) {
+            error_ = error;
+        }
         changed_.notify_all();
     }
 }
 
-void HashingWriter::QueueFilling()
+void HashingWriter::Publish(std::uint64_t bytes)
 {
-    if (!hasFilling_) return;
-    queued_.push_back(std::move(filling_));
-    hasFilling_ = false;
-    changed_.notify_all();
+    const bool wasShort = written_ - hashed_ < kChunk;
+    written_ += bytes;
+    // The worker wakes only for a whole chunk: few hand-overs.
+    if (wasShort && written_ - hashed_ >= kChunk) changed_.notify_all();
 }
 
-bool HashingWriter::Queue(const char* data, size_t size, bool write)
+bool HashingWriter::Append(const char* data, size_t size)
 {
-    std::unique_lock lock(mutex_);
-    if (hasFilling_ && filling_.write != write) QueueFilling();
-    while (size > 0 && error_.empty()) {
-        if (!hasFilling_) {
-            if (spare_.empty() && blocksMade_ < kBlockCount) {
-                spare_.emplace_back();
-                spare_.back().bytes.reserve(kBlockSize);
-                ++blocksMade_;
-            }
-            changed_.wait(lock, [this] { return !spare_.empty(); });
-            filling_ = std::move(spare_.back());
-            spare_.pop_back();
-            filling_.bytes.clear();
-            filling_.write = write;
-            hasFilling_ = true;
-        }
-        size_t n = std::min(size, kBlockSize - filling_.bytes.size());
-        filling_.bytes.insert(filling_.bytes.end(), data, data + n);
-        data += n;
-        size -= n;
-        if (filling_.bytes.size() == kBlockSize) QueueFilling();
+    {
+        std::lock_guard lock(mutex_);
+        if (!error_.empty()) return false;
     }
+    const bool wrote = WriteAll(fd_, data, size);
+    std::lock_guard lock(mutex_);
+    if (!wrote && error_.empty()) error_ = std::string("cannot write the file: ") + std::strerror(errno);
+    if (error_.empty()) Publish(size);
     return error_.empty();
 }
 
-bool HashingWriter::Append(const char* data, size_t size) { return Queue(data, size, true); }
-
-bool HashingWriter::HashOnly(const char* data, size_t size) { return Queue(data, size, false); }
+bool HashingWriter::HashExisting(std::uint64_t size)
+{
+    std::lock_guard lock(mutex_);
+    if (error_.empty()) Publish(size);
+    return error_.empty();
+}
 
 void HashingWriter::Drain(std::unique_lock<std::mutex>& lock)
 {
-    QueueFilling();
-    changed_.wait(lock, [this] { return queued_.empty() && !working_; });
+    draining_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !error_.empty() || (hashed_ == written_ && idle_); });
+    draining_ = false;
 }
 
 bool HashingWriter::Restart()
@@ -117,6 +112,7 @@ bool HashingWriter::Restart()
         error_ = std::string("cannot restart the file: ") + std::strerror(errno);
         return false;
     }
+    written_ = hashed_ = 0;
     if (!hash_.Reset()) error_ = "hashing failed";
     return error_.empty();
 }

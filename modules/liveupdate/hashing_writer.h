@@ -1,66 +1,61 @@
-// Writes a download to its file and hashes it, both on a thread of its
-// own, so that receiving overlaps with hashing and writing. Data is
-// gathered into a few large blocks (few hand-overs between the threads);
-// when all are queued, the caller waits.
+// Writes a download to its file and hashes it. The caller's thread writes
+// each piece at once, as a plain download does (the file always holds
+// exactly what was received); a thread of its own reads the new bytes back
+// from the file (the page cache) and hashes them, so that hashing overlaps
+// with receiving and the receiving thread never waits for it.
 #pragma once
 
 #include "sha256.h"
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace liveupdate {
 
 class HashingWriter {
 public:
-    // fd: the open file, which must outlive this object.
+    // fd: the open file, readable and writable, positioned at its end; it
+    // must outlive this object.
     explicit HashingWriter(int fd);
     ~HashingWriter();
     HashingWriter(const HashingWriter&) = delete;
     HashingWriter& operator=(const HashingWriter&) = delete;
 
-    // Queues bytes to be hashed and appended to the file. False once
-    // hashing or writing has failed (see error()).
+    // Appends bytes to the file; they are hashed after the bytes before
+    // them. False once hashing or writing has failed (see error()).
     bool Append(const char* data, size_t size);
-    // Queues bytes that are in the file already: hashed, not written.
-    bool HashOnly(const char* data, size_t size);
-    // Waits for the queue, empties the file and starts the hash over.
+    // The file already holds size bytes (an earlier attempt's): they are
+    // hashed first.
+    bool HashExisting(std::uint64_t size);
+    // Waits for the hashing, empties the file and starts the hash over.
     bool Restart();
-    // Waits for the queue; the digest of everything hashed since the start.
+    // Waits for the hashing; the digest of everything in the file.
     bool FinishHex(std::string& hex);
     std::string error();
 
 private:
-    static constexpr size_t kBlockSize = 512 * 1024;
-    static constexpr size_t kBlockCount = 6;
+    // Bytes read back and hashed at a time: small enough to stay in the
+    // processor's cache between reading and hashing.
+    static constexpr std::uint64_t kChunk = 256 * 1024;
 
-    struct Block {
-        std::vector<char> bytes;
-        bool write = true;
-    };
-
-    bool Queue(const char* data, size_t size, bool write);
-    // Hands the block being filled to the worker; lock must be held.
-    void QueueFilling();
     void Work();
-    // Waits until every queued block is done; lock must be held.
+    // Waits until everything written is hashed; lock must be held.
     void Drain(std::unique_lock<std::mutex>& lock);
+    // Makes the written bytes available to the worker; lock must be held.
+    void Publish(std::uint64_t bytes);
 
     const int fd_;
     Sha256 hash_;
-    std::string error_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Block filling_;
-    bool hasFilling_ = false;
-    std::deque<Block> queued_;
-    std::vector<Block> spare_;
-    size_t blocksMade_ = 0;
-    bool working_ = false;
+    std::string error_;
+    std::uint64_t written_ = 0;  // bytes in the file that belong to the hash
+    std::uint64_t hashed_ = 0;
+    bool draining_ = false;
+    bool idle_ = true;
     bool stopping_ = false;
     std::thread worker_;
 };

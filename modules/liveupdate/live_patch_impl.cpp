@@ -1,19 +1,24 @@
 #include "live_patch_impl.h"
 
 #include "ed25519.h"
+#include "freshness.h"
 #include "http_fetch.h"
 #include "key_file.h"
 #include "module_log.h"
 #include "package_download.h"
+#include "serial_store.h"
 #include "update_plan.h"
 #include "url_resolve.h"
 
 #include "platform/os/text_conv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace liveupdate {
@@ -53,6 +58,8 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
 {
     connected_ = false;
     manifest_ = Manifest{};
+    missing_.clear();
+    reportedStuck_ = false;
     installedVersion_ = localVersion ? localVersion : L"";
     versionUrl_ = url ? os::ToUtf8(url) : std::string();
     cdnUrl_ = os::ToUtf8(cdnUrl);
@@ -61,8 +68,12 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         return false;
     }
 
-    std::string publicKey, error;
-    if (!ReadBase64File(moduleDir_ + kKeyFile, kEd25519KeySize, publicKey, error)) {
+    std::vector<std::string> publicKeys, keyProblems;
+    std::string error;
+    const bool haveKeys = ReadTrustedKeys(moduleDir_ + kKeyFile, publicKeys, keyProblems, error);
+    for (const std::string& problem : keyProblems)
+        LogError(std::string(kKeyFile) + " holds " + problem + "; it is not used");
+    if (!haveKeys) {
         LogError("no trusted key, updates are refused: " + error);
         return false;
     }
@@ -80,8 +91,12 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         LogError("malformed manifest signature " + signatureUrl + ": " + error);
         return false;
     }
-    if (!VerifyEd25519(publicKey, body, signature)) {
-        LogError("manifest signature does not match the trusted key, manifest refused: " + versionUrl_);
+    const bool signedByTrustedKey = std::any_of(publicKeys.begin(), publicKeys.end(), [&](const std::string& key) {
+        return VerifyEd25519(key, body, signature);
+    });
+    if (!signedByTrustedKey) {
+        LogError(std::string("manifest signature does not match the trusted key") + (publicKeys.size() > 1 ? "s" : "") +
+                 ", manifest refused: " + versionUrl_);
         return false;
     }
     Manifest manifest;
@@ -89,9 +104,33 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         LogError("signed manifest " + versionUrl_ + " is malformed: " + error);
         return false;
     }
+    std::string stale;
+    if (!CheckFreshness(manifest, true, stale)) {
+        LogError("manifest " + versionUrl_ + " refused: " + stale);
+        return false;
+    }
     manifest_ = std::move(manifest);
     connected_ = true;
     return true;
+}
+
+bool LivePatchImpl::CheckFreshness(const Manifest& manifest, bool store, std::string& reason)
+{
+    const std::string serialPath = moduleDir_ + kSerialFile;
+    std::optional<std::uint64_t> accepted;
+    std::string problem;
+    if (!ReadAcceptedSerial(serialPath, accepted, problem)) LogWarning(problem);
+    if (!IsFresh(manifest, accepted, static_cast<std::int64_t>(std::time(nullptr)), reason)) return false;
+    if (store && (!accepted || *manifest.serial > *accepted) && !StoreAcceptedSerial(serialPath, *manifest.serial))
+        LogWarning("cannot record the accepted serial in " + serialPath);
+    return true;
+}
+
+bool LivePatchImpl::Stuck(const std::string& reason)
+{
+    if (!reportedStuck_) LogError(reason);
+    reportedStuck_ = true;
+    return false;
 }
 
 bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
@@ -100,50 +139,68 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
         LogWarning("update started without a checked manifest");
         return false;
     }
+    // The manifest may have expired, or another run may have accepted a
+    // newer one, since Connect.
+    std::string stale;
+    if (!CheckFreshness(manifest_, false, stale)) return Stuck("manifest " + versionUrl_ + " refused: " + stale);
     installedVersion_ = version;
-    std::vector<const GamePackage*> plan;
-    if (!PlanGamePackages(manifest_, os::ToUtf8(version), plan)) {
-        LogError("no package leads from Version " + os::ToUtf8(version) + " to " + manifest_.version);
-        return false;
-    }
-    for (const GamePackage* package : plan) {
+    for (;;) {
+        std::vector<const GamePackage*> plan;
+        if (!PlanGamePackages(manifest_, os::ToUtf8(installedVersion_), plan, missing_)) {
+            std::string missing;
+            for (const std::string& url : missing_) missing += (missing.empty() ? "" : ", ") + url;
+            return Stuck("no package leads from Version " + os::ToUtf8(installedVersion_) + " to " + manifest_.version +
+                         (missing.empty() ? "" : " (missing on the server: " + missing + ")"));
+        }
+        if (plan.empty()) break;
+        // One package at a time: when one turns out missing, the rest of
+        // the way is planned again without it (another chain, or the full
+        // package).
+        const GamePackage* package = plan.front();
         std::wstring path;
-        if (!FetchPackage(package->file, path)) return false;
+        Fetched fetched = FetchPackage(package->file, path);
+        if (fetched == Fetched::Missing) continue;
+        if (fetched == Fetched::Failed) return false;
         EmitReady(path, package->file.size, false);
         installedVersion_ = os::FromUtf8(package->to);
         Emit(nullptr, 0, 0, false, false, false);
     }
 
     if (os::ToUtf8(lVersion) != manifest_.lversion) {
-        if (!manifest_.launcher) {
-            LogError("LVersion " + manifest_.lversion + " is offered without a launcher package");
-            return false;
-        }
+        if (!manifest_.launcher)
+            return Stuck("LVersion " + manifest_.lversion + " is offered without a launcher package");
+        const PackageFile& file = manifest_.launcher->file;
+        if (missing_.count(file.url)) return Stuck("the launcher package " + file.url + " is missing on the server");
         std::wstring path;
-        if (!FetchPackage(manifest_.launcher->file, path)) return false;
-        EmitReady(path, manifest_.launcher->file.size, false);
+        Fetched fetched = FetchPackage(file, path);
+        if (fetched == Fetched::Missing) return Stuck("LVersion " + manifest_.lversion + " cannot be reached");
+        if (fetched == Fetched::Failed) return false;
+        EmitReady(path, file.size, false);
         Emit(nullptr, 0, 0, false, true, false);
     } else if (ProtectionFileMissing()) {
-        if (manifest_.launcher) {
-            std::wstring path;
-            if (!FetchPackage(manifest_.launcher->file, path)) return false;
-            EmitReady(path, manifest_.launcher->file.size, true);
-        } else {
+        if (!manifest_.launcher) {
             LogWarning("a protection file is missing and the repository has no launcher package");
+        } else if (!missing_.count(manifest_.launcher->file.url)) {
+            // A missing launcher package cannot bring the files back; the
+            // update is complete without them.
+            std::wstring path;
+            Fetched fetched = FetchPackage(manifest_.launcher->file, path);
+            if (fetched == Fetched::Failed) return false;
+            if (fetched == Fetched::Ready) EmitReady(path, manifest_.launcher->file.size, true);
         }
     }
     Emit(nullptr, 0, 0, true, false, false);
     return true;
 }
 
-bool LivePatchImpl::FetchPackage(const PackageFile& file, std::wstring& path)
+LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std::wstring& path)
 {
     // Made for every package: the launcher removes the download directory
     // once it has installed a package.
     const std::string downloadDir = moduleDir_ + kDownloadDir;
     if (::mkdir(downloadDir.c_str(), 0755) != 0 && errno != EEXIST) {
         LogWarning("cannot create " + downloadDir + ": " + std::strerror(errno));
-        return false;
+        return Fetched::Failed;
     }
     const std::string native = downloadDir + PackageFileName(file.url);
     path = os::FromUtf8(native);
@@ -160,25 +217,34 @@ bool LivePatchImpl::FetchPackage(const PackageFile& file, std::wstring& path)
         stopped = !ReportProgress(path, done, total, lastPercent);
         return !stopped;
     };
+    DownloadResult last;
     for (const std::string& address : addresses) {
         auto known = partialFiles_.find(native);
         bool resume = known != partialFiles_.end() && known->second == file.sha256;
-        DownloadResult result =
-            DownloadPackage({address, native, file.size, file.sha256}, resume, settings_, progress);
-        if (result.verified) {
+        last = DownloadPackage({address, native, file.size, file.sha256}, resume, settings_, progress);
+        if (last.verified) {
             partialFiles_.erase(native);
-            return true;
+            return Fetched::Ready;
         }
-        if (result.discarded) {
+        const bool decides = &address == &addresses.back();
+        if (last.missing && decides) break;
+        if (last.discarded) {
             partialFiles_.erase(native);
-            LogError("download of " + address + " discarded: " + result.error);
+            LogError("download of " + address + " discarded: " + last.error);
         } else {
-            partialFiles_[native] = file.sha256;
-            LogWarning("download of " + address + " failed: " + result.error);
+            if (!last.missing) partialFiles_[native] = file.sha256;
+            LogWarning("download of " + address + " failed: " + last.error);
         }
-        if (stopped) return false;
+        if (stopped) return Fetched::Failed;
     }
-    return false;
+    // The version address is the repository itself (a CDN only copies
+    // it): when it has no such file, asking again will not help.
+    if (!last.missing) return Fetched::Failed;
+    ::unlink(native.c_str());
+    partialFiles_.erase(native);
+    missing_.insert(file.url);
+    LogError("package " + file.url + " is missing on the server (" + addresses.back() + ": " + last.error + ")");
+    return Fetched::Missing;
 }
 
 bool LivePatchImpl::ProtectionFileMissing() const

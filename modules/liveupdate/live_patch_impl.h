@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace liveupdate {
@@ -30,8 +31,17 @@ public:
 private:
     ~LivePatchImpl() override = default;
 
-    // Downloads and verifies one package; path receives the file.
-    bool FetchPackage(const PackageFile& file, std::wstring& path);
+    enum class Fetched { Ready, Missing, Failed };
+    // Downloads and verifies one package; path receives the file. Missing:
+    // every address answered that there is no such file.
+    Fetched FetchPackage(const PackageFile& file, std::wstring& path);
+    // Acts on the manifest only while it is fresh: signed manifests replayed
+    // from the past are refused (reason says why). With store, a higher
+    // serial becomes the highest accepted.
+    bool CheckFreshness(const Manifest& manifest, bool store, std::string& reason);
+    // The update cannot go on in this run: the reason is logged once per
+    // manifest, however often the launcher retries. Returns false.
+    bool Stuck(const std::string& reason);
     bool ProtectionFileMissing() const;
     // False when the launcher's progress function asks to stop.
     bool ReportProgress(const std::wstring& path, std::uint64_t done, std::uint64_t total, int& lastPercent);
@@ -47,6 +57,10 @@ private:
     std::string cdnUrl_;
     std::wstring installedVersion_;
     std::int32_t steps_ = 0;
+    // Addresses of packages the server said it does not have; plans avoid
+    // them and they are not asked for again until the next Connect.
+    std::set<std::string> missing_;
+    bool reportedStuck_ = false;
     // Download files that hold the beginning of a package (by SHA-256) from
     // an earlier attempt of this run: only these are resumed.
     std::map<std::string, std::string> partialFiles_;

@@ -1,12 +1,15 @@
 #include "manifest.h"
 
 #include "sha256.h"
+#include "url_resolve.h"
 
 #include <pugixml.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -48,10 +51,91 @@ bool ReadFile(const pugi::xml_node& node, PackageFile& file, std::string& error)
         error = "bad package address " + file.url;
         return false;
     }
+    std::string why;
+    if (!StaysInRepository(file.url, why)) {
+        error = "package address " + file.url + " leaves the repository: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool IsDigits(const std::string& text) { return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos; }
+
+// serial and expires are optional; when present they must parse.
+bool ReadFreshness(const pugi::xml_node& root, Manifest& manifest, std::string& error)
+{
+    if (pugi::xml_attribute a = root.attribute("serial")) {
+        const std::string text = a.value();
+        if (!IsDigits(text) || text.size() > 19) {
+            error = "bad serial " + text;
+            return false;
+        }
+        manifest.serial = std::strtoull(text.c_str(), nullptr, 10);
+    }
+    if (pugi::xml_attribute a = root.attribute("expires")) {
+        std::int64_t when = 0;
+        if (!ParseUtcTime(a.value(), when)) {
+            error = std::string("bad expiry time ") + a.value() + " (expected like 2027-01-13T00:00:00Z)";
+            return false;
+        }
+        manifest.expires = when;
+    }
     return true;
 }
 
 }  // namespace
+
+std::string FormatUtcTime(std::int64_t secondsSinceEpoch)
+{
+    std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm tm{};
+    if (!gmtime_r(&t, &tm)) return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+bool ParseUtcTime(const std::string& text, std::int64_t& secondsSinceEpoch)
+{
+    // Exactly YYYY-MM-DDTHH:MM:SSZ.
+    static const char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != sizeof kShape - 1) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+    }
+    std::tm tm{};
+    tm.tm_year = std::atoi(text.substr(0, 4).c_str()) - 1900;
+    tm.tm_mon = std::atoi(text.substr(5, 2).c_str()) - 1;
+    tm.tm_mday = std::atoi(text.substr(8, 2).c_str());
+    tm.tm_hour = std::atoi(text.substr(11, 2).c_str());
+    tm.tm_min = std::atoi(text.substr(14, 2).c_str());
+    tm.tm_sec = std::atoi(text.substr(17, 2).c_str());
+    if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59) return false;
+    const std::tm given = tm;
+    const std::time_t t = timegm(&tm);
+    // timegm normalises 31 February into March: such a date is no date.
+    if (tm.tm_mday != given.tm_mday || tm.tm_mon != given.tm_mon) return false;
+    secondsSinceEpoch = static_cast<std::int64_t>(t);
+    return true;
+}
+
+bool IsVersionText(const std::string& text)
+{
+    if (text.empty() || text.size() > 32 || text[0] < '0' || text[0] > '9') return false;
+    bool afterSeparator = false;
+    for (char c : text) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum) {
+            afterSeparator = false;
+        } else if ((c == '.' || c == '-') && !afterSeparator) {
+            afterSeparator = true;
+        } else {
+            return false;
+        }
+    }
+    return !afterSeparator;
+}
 
 std::string PackageFileName(const std::string& url)
 {
@@ -101,7 +185,8 @@ bool ParseManifest(const std::string& bytes, Manifest& result, std::string& erro
         error = "root element is not <update>";
         return false;
     }
-    if (!ReadText(root, "version", manifest.version, error) || !ReadText(root, "lversion", manifest.lversion, error))
+    if (!ReadText(root, "version", manifest.version, error) || !ReadText(root, "lversion", manifest.lversion, error) ||
+        !ReadFreshness(root, manifest, error))
         return false;
     std::set<std::string> names;
     for (pugi::xml_node n : root.children()) {
@@ -149,6 +234,8 @@ std::string FormatManifest(const Manifest& manifest)
     pugi::xml_node root = doc.append_child("update");
     root.append_attribute("version") = manifest.version.c_str();
     root.append_attribute("lversion") = manifest.lversion.c_str();
+    if (manifest.serial) root.append_attribute("serial") = std::to_string(*manifest.serial).c_str();
+    if (manifest.expires) root.append_attribute("expires") = FormatUtcTime(*manifest.expires).c_str();
     auto fileAttributes = [](pugi::xml_node n, const PackageFile& f) {
         n.append_attribute("url") = f.url.c_str();
         n.append_attribute("size") = std::to_string(f.size).c_str();

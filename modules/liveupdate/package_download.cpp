@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace liveupdate {
 namespace {
 
@@ -126,22 +124,14 @@ private:
     std::string failure_;
 };
 
-// Hashes the part of the package an earlier attempt left in the file;
-// offset receives its length. False when it cannot be used.
+// The part of the package an earlier attempt left in the file is hashed
+// first; offset receives its length. False when it cannot be used.
 bool HashExistingPart(int fd, std::uint64_t size, HashingWriter& writer, std::uint64_t& offset)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > size) return false;
-    std::vector<char> buffer(1 << 20);
-    offset = 0;
-    for (;;) {
-        ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!writer.HashOnly(buffer.data(), static_cast<size_t>(n))) return false;
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return offset == static_cast<std::uint64_t>(st.st_size) && ::lseek(fd, 0, SEEK_END) >= 0;
+    offset = static_cast<std::uint64_t>(st.st_size);
+    return ::lseek(fd, 0, SEEK_END) >= 0 && writer.HashExisting(offset);
 }
 
 DownloadResult Discard(const DownloadTarget& target, std::string error)
@@ -153,12 +143,19 @@ DownloadResult Discard(const DownloadTarget& target, std::string error)
     return r;
 }
 
-DownloadResult Fail(std::string error)
+// A download that may be resumed later; an empty file is no beginning worth
+// keeping.
+DownloadResult Fail(const DownloadTarget& target, int fd, std::string error, bool missing = false)
 {
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(target.path.c_str());
     DownloadResult r;
+    r.missing = missing;
     r.error = std::move(error);
     return r;
 }
+
+bool IsMissingStatus(long status) { return status == 404 || status == 410; }
 
 DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, os::UniqueFd& fd, std::uint64_t size)
 {
@@ -179,7 +176,7 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
                                const DownloadProgress& progress)
 {
     os::UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
-    if (!fd) return Fail("cannot open " + target.path + ": " + std::strerror(errno));
+    if (!fd) return Fail(target, -1, "cannot open " + target.path + ": " + std::strerror(errno));
     // Declared after fd: the writer's thread ends before the file closes.
     HashingWriter writer(fd.Get());
     std::uint64_t offset = 0;
@@ -188,12 +185,13 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
         if (!writer.Restart()) return Discard(target, writer.error());
     }
     if (offset == target.size) {
-        if (progress && !progress(offset, target.size)) return Fail("aborted by the progress callback");
+        if (progress && !progress(offset, target.size)) return Fail(target, fd.Get(), "aborted by the progress callback");
         return CheckHash(target, writer, fd, offset);
     }
 
     CurlHandle handle(curl_easy_init());
-    if (!handle || !ApplyTransferOptions(handle.get(), target.url, settings)) return Fail("cannot set up a transfer");
+    if (!handle || !ApplyTransferOptions(handle.get(), target.url, settings))
+        return Fail(target, fd.Get(), "cannot set up a transfer");
     Transfer transfer(target, progress, handle.get(), writer, offset);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string range = std::to_string(offset) + "-";
@@ -202,18 +200,19 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 64L * 1024);
     if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     CURLcode rc = curl_easy_perform(handle.get());
 
     if (transfer.badData()) return Discard(target, transfer.failure());
-    if (transfer.failed()) return Fail(transfer.failure());
-    if (transfer.aborted()) return Fail("aborted by the progress callback");
-    if (transfer.reachedSize()) return CheckHash(target, writer, fd, transfer.written());
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (rc != CURLE_OK) return Fail(DescribeCurlResult(rc, errorBuffer));
-    if (status != 200 && status != 206) return Fail("HTTP status " + std::to_string(status));
+    if (transfer.failed()) return Fail(target, fd.Get(), transfer.failure(), IsMissingStatus(status));
+    if (transfer.aborted()) return Fail(target, fd.Get(), "aborted by the progress callback");
+    if (transfer.reachedSize()) return CheckHash(target, writer, fd, transfer.written());
+    if (rc != CURLE_OK) return Fail(target, fd.Get(), DescribeCurlResult(rc, errorBuffer));
+    if (status != 200 && status != 206)
+        return Fail(target, fd.Get(), "HTTP status " + std::to_string(status), IsMissingStatus(status));
     // A complete answer shorter than the manifest's size.
     return Discard(target, "answer ended after " + std::to_string(transfer.written()) + " of " +
                                std::to_string(target.size) + " bytes");

@@ -25,11 +25,13 @@ using DownloadProgress = std::function<bool(std::uint64_t done, std::uint64_t to
 struct DownloadResult {
     bool verified = false;   // the file is complete and matches the manifest
     bool discarded = false;  // the file was deleted (bad data, not a mere break)
+    bool missing = false;    // the server says there is no such file (404, 410)
     std::string error;       // why it is not verified
 };
 
 // resume: the file at path holds the beginning of this same package from an
-// earlier attempt; otherwise the file is started afresh.
+// earlier attempt; otherwise the file is started afresh. A failed download
+// that leaves the file empty removes it.
 DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
                                const DownloadProgress& progress);
 

@@ -17,7 +17,56 @@ size_t SchemeLength(const std::string& text)
     return colon + 1;
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoding as a server would apply it before mapping to a file.
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool StaysInRepository(const std::string& url, std::string& why)
+{
+    if (HasScheme(url)) return true;
+    const std::string path = PercentDecoded(url.substr(0, url.find_first_of("?#")));
+    if (path.empty() || path[0] == '/') {
+        why = "address starts at the server's root";
+        return false;
+    }
+    if (path.find('\\') != std::string::npos) {
+        why = "address holds a backslash";
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "." || segment == "..") {
+            why = "address holds a \"" + segment + "\" segment";
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
 
 bool HasScheme(const std::string& url) { return SchemeLength(url) > 0; }
 

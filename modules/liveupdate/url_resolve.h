@@ -13,4 +13,10 @@ std::string ResolveUrl(const std::string& base, const std::string& reference);
 // True for an absolute address (one that starts with a scheme).
 bool HasScheme(const std::string& url);
 
+// A manifest's relative package address must stay in the repository: no
+// leading '/', no backslash, no "." or ".." segment (also percent-encoded).
+// Absolute addresses are the operator's explicit choice and pass. False,
+// with why, for an address that would leave the repository's directory.
+bool StaysInRepository(const std::string& url, std::string& why);
+
 }  // namespace liveupdate

@@ -18,9 +18,13 @@ int KeygenCommand(const Args& args);
 int SignCommand(const Args& args);
 int ManifestCommand(const Args& args);
 int VerifyCommand(const Args& args);
+int PackageCommand(const Args& args);
+int LauncherPackageCommand(const Args& args);
 
 // Prints "updatetool: " + text to the standard error stream.
 void PrintError(const std::string& text);
+// Prints "updatetool: warning: " + text to the standard error stream.
+void PrintWarning(const std::string& text);
 int UsageError(const std::string& text);
 
 }  // namespace updatetool

@@ -1,8 +1,8 @@
 #include "commands.h"
 #include "file_io.h"
 
-#include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
+#include "modules/liveupdate/key_file.h"
 
 #include <filesystem>
 #include <iostream>
@@ -23,12 +23,19 @@ int KeygenCommand(const Args& args)
         PrintError("key generation failed");
         return kExitFailed;
     }
-    if (!WriteFileAtomically(args[0], liveupdate::Base64Encode(seed) + "\n", 0600, true, error) ||
-        !WriteFileAtomically(args[1], liveupdate::Base64Encode(publicKey) + "\n", 0644, true, error)) {
+    const std::string privatePem = liveupdate::FormatPrivateKeyPem(seed);
+    const std::string publicPem = liveupdate::FormatPublicKeyPem(publicKey);
+    if (privatePem.empty() || publicPem.empty()) {
+        PrintError("the keys cannot be written as PEM");
+        return kExitFailed;
+    }
+    if (!WriteFileAtomically(args[0], privatePem, 0600, true, error) ||
+        !WriteFileAtomically(args[1], publicPem, 0644, true, error)) {
         PrintError(error);
         return kExitFailed;
     }
-    std::cout << "private key: " << args[0] << "\npublic key:  " << args[1] << "\n";
+    std::cout << "private key: " << args[0] << " (PEM, PKCS#8; keep it off the servers)\n"
+              << "public key:  " << args[1] << " (PEM; install it as liveupdate.pub)\n";
     return kExitOk;
 }
 

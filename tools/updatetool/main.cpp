@@ -1,12 +1,13 @@
 // updatetool: the operator's command line tool for update repositories.
 #include "commands.h"
 
-
 #include <iostream>
 
 namespace updatetool {
 
 void PrintError(const std::string& text) { std::cerr << "updatetool: " << text << "\n"; }
+
+void PrintWarning(const std::string& text) { std::cerr << "updatetool: warning: " << text << "\n"; }
 
 int UsageError(const std::string& text)
 {
@@ -22,21 +23,43 @@ namespace {
 const char kUsage[] =
     "Usage: updatetool <command> <arguments>\n"
     "\n"
-    "Commands:\n"
+    "Commands, in the order of an operator's work (docs/live-update.md):\n"
     "  keygen <private-key> <public-key>\n"
-    "      Makes an Ed25519 key pair. The public key file is installed beside\n"
-    "      the live-update module as \"liveupdate.pub\"; keep the private key\n"
-    "      off the servers. Existing files are never overwritten.\n"
-    "  manifest <package-dir> <manifest> --version <V> --lversion <L>\n"
+    "      Makes an Ed25519 key pair as PEM files: the private key (PKCS#8)\n"
+    "      stays with the operator; the public key is installed beside the\n"
+    "      live-update module as \"liveupdate.pub\" (which may hold several\n"
+    "      public keys, any of which verifies). Existing files are never\n"
+    "      overwritten.\n"
+    "  package <old-tree> <new-tree> <package.upd|package.tre>\n"
+    "      Builds the update package that turns an installation equal to\n"
+    "      <old-tree> into <new-tree>: changed and new files, \"del.lst\" for\n"
+    "      removed ones, a merge patch for each changed \"login.dat\" pack and,\n"
+    "      in a .upd package, index patches for the other packs' \".i\" files\n"
+    "      (a .tre package copies them whole). Refuses, saying why, what the\n"
+    "      launcher could not install exactly. An empty <old-tree> makes a\n"
+    "      full package (name it full-<V>.tre or .upd).\n"
+    "  launcher-package <launcher-dir> <launcher-L.upd>\n"
+    "      Packs a directory of launcher files, which must hold\n"
+    "      launcherupdate.exe at its root (and should hold reRare.dll and\n"
+    "      reRare.exe).\n"
+    "  manifest <package-dir> <manifest> --version <V> [--lversion <L>]\n"
     "      Writes a manifest for the packages in <package-dir>, named\n"
     "        <from>_<to>.upd|.tre   a package from Version <from> to <to>\n"
     "        full-<to>.upd|.tre     the full package of Version <to>\n"
     "        launcher-<L>.upd       the launcher package of LVersion <L>\n"
-    "      Package addresses are relative to the manifest's directory.\n"
-    "  sign <private-key> <manifest>\n"
-    "      Writes <manifest>.sig, the signature of the manifest's bytes.\n"
+    "      The manifest lies in <package-dir> or above it. The LVersion is\n"
+    "      --lversion, else that of the one launcher package, else that of\n"
+    "      the manifest already at <manifest>.\n"
+    "  sign <private-key> <manifest> [--expires-days N] [--serial N]\n"
+    "       [--check-key <public-key>]...\n"
+    "      Sets the manifest's serial (above its current one; by default\n"
+    "      the date as YYYYMMDDnn) and expiry (default 30 days), then writes\n"
+    "      <manifest>.sig. With --check-key, writes nothing unless the\n"
+    "      signature verifies with that public key file.\n"
     "  verify <public-key> <manifest>\n"
-    "      Checks <manifest>.sig and the size and SHA-256 of every package.\n"
+    "      Checks the signature, the serial and expiry, the size and SHA-256\n"
+    "      of every package, and that every installation's plan reaches the\n"
+    "      manifest's Version.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (check failed, file not made),\n"
     "2 wrong arguments.\n";
@@ -53,11 +76,11 @@ int main(int argc, char** argv)
         std::cout << kUsage;
         return kExitOk;
     }
-    int result;
-    if (command == "keygen") result = KeygenCommand(args);
-    else if (command == "sign") result = SignCommand(args);
-    else if (command == "manifest") result = ManifestCommand(args);
-    else if (command == "verify") result = VerifyCommand(args);
-    else return UsageError("unknown command '" + command + "'");
-    return result;
+    if (command == "keygen") return KeygenCommand(args);
+    if (command == "sign") return SignCommand(args);
+    if (command == "manifest") return ManifestCommand(args);
+    if (command == "verify") return VerifyCommand(args);
+    if (command == "package") return PackageCommand(args);
+    if (command == "launcher-package") return LauncherPackageCommand(args);
+    return UsageError("unknown command '" + command + "'");
 }

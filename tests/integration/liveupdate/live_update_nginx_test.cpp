@@ -176,6 +176,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, CdnAddress,
                                            CdnCase{"CdnDown", "", "/game/"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A package the server does not have (404) is no network hiccup: an error
+// record says so, the rest of the way is planned without it (the full
+// package when there is one), nothing is left in "temp/", and it is not
+// asked for again.
+struct MissingCase {
+    const char* name;
+    std::vector<std::string> removed;
+    const char* version;
+    const char* lversion;
+    bool protectionFiles;
+    bool finished;
+    Events expected;
+    const char* logged;
+};
+
+class MissingPackages : public LiveUpdateOverNginx, public ::testing::WithParamInterface<MissingCase> {};
+
+int Requests(const std::string& accessLog, const std::string& path)
+{
+    int n = 0;
+    for (size_t at = accessLog.find("GET " + path + " "); at != std::string::npos;
+         at = accessLog.find("GET " + path + " ", at + 1))
+        ++n;
+    return n;
+}
+
+TEST_P(MissingPackages, AreToldApartAndAvoided)
+{
+    const MissingCase& c = GetParam();
+    for (const std::string& name : c.removed) std::filesystem::remove(repository_.www() + "game/packages/" + name);
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), c.protectionFiles});
+    ASSERT_TRUE(module.Connect(versionUrl(), c.version)) << module.log();
+    EXPECT_EQ(module.RunUpdate(c.version, c.lversion), c.finished) << module.log();
+    EXPECT_EQ(module.Summary(), c.expected);
+    ExpectReadyFilesMatchTheRepository(module);
+    EXPECT_NE(module.log().find(c.logged), std::string::npos) << module.log();
+    if (!c.finished) {
+        // The launcher retries; the module neither asks again nor repeats
+        // its record.
+        const std::string logBefore = module.log();
+        EXPECT_FALSE(module.RunUpdate(c.version, c.lversion));
+        EXPECT_EQ(module.log(), logBefore);
+    }
+    for (const std::string& name : c.removed) {
+        EXPECT_EQ(Requests(nginx_.accessLog(), "/game/packages/" + name), 1) << name << "\n" << nginx_.accessLog();
+        EXPECT_FALSE(std::filesystem::exists(module.downloadDir() + name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingPackages,
+    ::testing::Values(
+        MissingCase{"StepMissingFallsBackToFull", {"1.0.2_1.0.3.upd"}, "1.0.1", "7", true, true,
+                    {"progress 1.0.1_1.0.2.upd", "ready 1.0.1_1.0.2.upd", "version 1.0.2", "progress full-1.0.3.tre",
+                     "ready full-1.0.3.tre", "version 1.0.3", "complete"},
+                    "package packages/1.0.2_1.0.3.upd is missing on the server"},
+        MissingCase{"FirstStepMissing", {"1.0.1_1.0.2.upd"}, "1.0.1", "7", true, true,
+                    {"progress full-1.0.3.tre", "ready full-1.0.3.tre", "version 1.0.3", "complete"}, "HTTP status 404"},
+        MissingCase{"NothingLeadsThere", {"1.0.2_1.0.3.upd", "full-1.0.3.tre"}, "1.0.2", "7", true, false, {},
+                    "no package leads from Version 1.0.2 to 1.0.3 (missing on the server: packages/1.0.2_1.0.3.upd, "
+                    "packages/full-1.0.3.tre)"},
+        MissingCase{"LauncherPackageMissing", {"launcher-7.upd"}, "1.0.3", "6", true, false, {},
+                    "LVersion 7 cannot be reached"},
+        MissingCase{"ServiceFilesPackageMissing", {"launcher-7.upd"}, "1.0.3", "7", false, true, {"complete"},
+                    "package packages/launcher-7.upd is missing on the server"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LiveUpdateOverNginx, ConnectFailsWhileTheVersionAddressIsWrong)
 {
     ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});

@@ -5,11 +5,13 @@
 // connection.
 #include "module_harness.h"
 #include "scripted_server.h"
+#include "signed_manifest.h"
 #include "temp_dir.h"
 #include "test_repository.h"
 
 #include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
+#include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/manifest.h"
 #include "modules/liveupdate/sha256.h"
 
@@ -48,6 +50,7 @@ enum class Fault {
     HugeManifest,
     SignedXmlBomb,
     UnsignedXmlBomb,
+    UpwardPackageAddress,
 };
 
 constexpr size_t kPackageSize = 200000;
@@ -85,7 +88,11 @@ public:
         m.packages.push_back({"1.0.1", "1.0.2", {"packages/p.upd", kPackageSize, ""}});
         hash.FinishHex(m.packages[0].file.sha256);
         sha256_ = m.packages[0].file.sha256;
-        manifest_ = liveupdate::FormatManifest(m);
+        manifest_ = liveupdate::FormatManifest(Fresh(m, 1));
+        // A manifest written outside its packages' directory by an older
+        // tool: signed, but its address leaves the repository.
+        m.packages[0].file.url = "../game/packages/p.upd";
+        upwardManifest_ = liveupdate::FormatManifest(Fresh(m, 1));
 
         auto& r = server_.routes();
         r.Get("/game/update.xml", [this](const httplib::Request&, httplib::Response& res) { Manifest(res); });
@@ -99,7 +106,7 @@ public:
         server_.Stop();
     }
 
-    std::string publicKey() const { return liveupdate::Base64Encode(publicKey_); }
+    std::string publicKey() const { return liveupdate::FormatPublicKeyPem(publicKey_); }
     std::string versionUrl() const { return server_.url("/game/update.xml"); }
     const std::string& sha256() const { return sha256_; }
     void SetHealthy() { healthy_ = true; }
@@ -116,6 +123,7 @@ private:
             return res.set_content("<h1>not found</h1>", "text/html");
         }
         if (Faulty(Fault::SignedXmlBomb) || Faulty(Fault::UnsignedXmlBomb)) return res.set_content(kXmlBomb, "text/xml");
+        if (Faulty(Fault::UpwardPackageAddress)) return res.set_content(upwardManifest_, "text/xml");
         if (Faulty(Fault::HugeManifest)) {
             // 100 MB of manifest, sent as long as the client reads.
             return res.set_chunked_content_provider("text/xml", [this](size_t offset, httplib::DataSink& sink) {
@@ -142,6 +150,7 @@ private:
         if (Faulty(Fault::WrongSignature)) text = Sign(seed_, manifest_ + " ");
         if (Faulty(Fault::OtherKey)) text = Sign(otherSeed_, manifest_);
         if (Faulty(Fault::SignedXmlBomb)) text = Sign(seed_, kXmlBomb);
+        if (Faulty(Fault::UpwardPackageAddress)) text = Sign(seed_, upwardManifest_);
         res.set_content(text, "text/plain");
     }
 
@@ -179,7 +188,7 @@ private:
 
     Fault fault_;
     std::string seed_, publicKey_, otherSeed_;
-    std::string package_, manifest_, sha256_;
+    std::string package_, manifest_, upwardManifest_, sha256_;
     std::atomic<bool> healthy_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<size_t> manifestBytesSent_{0};
@@ -248,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SafetyCase{"PackageNotFound", Fault::PackageNotFound, true, "HTTP status 404"},
                       SafetyCase{"HugeManifest", Fault::HugeManifest, false, "answer larger than 1048576 bytes"},
                       SafetyCase{"SignedXmlBomb", Fault::SignedXmlBomb, false, "DOCTYPE is not allowed"},
-                      SafetyCase{"UnsignedXmlBomb", Fault::UnsignedXmlBomb, false, "does not match the trusted key"}),
+                      SafetyCase{"UnsignedXmlBomb", Fault::UnsignedXmlBomb, false, "does not match the trusted key"},
+                      SafetyCase{"UpwardPackageAddress", Fault::UpwardPackageAddress, false,
+                                 "leaves the repository: address holds a \"..\" segment"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A package longer than the manifest says is read up to the manifest's
@@ -289,7 +300,7 @@ TEST_P(Resume, SecondAttemptCompletesTheDroppedDownload)
     std::string sha;
     hash.FinishHex(sha);
     m.packages.push_back({"1.0.1", "1.0.2", {"p.upd", kPackageSize, sha}});
-    const std::string manifest = liveupdate::FormatManifest(m);
+    const std::string manifest = liveupdate::FormatManifest(Fresh(m, 1));
 
     std::mutex mutex;
     std::vector<std::string> ranges;
@@ -322,6 +333,7 @@ TEST_P(Resume, SecondAttemptCompletesTheDroppedDownload)
     server.Start();
 
     TempDir game;
+    // The older key file form: base64 of the raw key.
     ModuleUnderTest module(game.path(), {liveupdate::Base64Encode(publicKey), true});
     ASSERT_TRUE(module.Connect(server.url("/update.xml"), "1.0.1"));
     EXPECT_FALSE(module.RunUpdate("1.0.1", "7"));

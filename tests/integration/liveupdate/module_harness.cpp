@@ -86,7 +86,7 @@ ModuleUnderTest::ModuleUnderTest(const std::string& gameDir, const InstallationO
     namespace fs = std::filesystem;
     fs::copy_file(LAUNCHER_PROGRAM_DIR "LiveUpdate.dll", gameDir_ + "LiveUpdate.dll",
                   fs::copy_options::overwrite_existing);
-    if (!options.publicKey.empty()) std::ofstream(gameDir_ + "liveupdate.pub") << options.publicKey << "\n";
+    if (!options.publicKey.empty()) std::ofstream(gameDir_ + "liveupdate.pub") << options.publicKey;
     std::ofstream(gameDir_ + "liveupdate.ini") << kTestTransferSettings;
     if (options.protectionFiles) {
         std::ofstream(gameDir_ + "reRare.dll") << "dll";

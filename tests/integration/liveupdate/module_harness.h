@@ -43,7 +43,7 @@ protected:
 };
 
 struct InstallationOptions {
-    std::string publicKey;  // base64 text of "liveupdate.pub"; empty: no key file
+    std::string publicKey;  // the text of "liveupdate.pub"; empty: no key file
     bool protectionFiles = true;
 };
 

@@ -43,7 +43,9 @@ TestRepository::TestRepository()
              RunProgram(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
              RunProgram(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
     std::ifstream in(keys + "public.key");
-    std::getline(in, publicKey_);
+    std::stringstream text;
+    text << in.rdbuf();
+    publicKey_ = text.str();
 }
 
 void TestRepository::CopyPackagesTo(const std::string& dir) const

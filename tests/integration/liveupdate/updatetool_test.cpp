@@ -1,53 +1,108 @@
-// updatetool's exit codes, which operators' scripts rely on: 0 success,
-// 1 failed check or file not made, 2 wrong arguments.
+// updatetool as operators use it: exit codes their scripts rely on (0
+// success, 1 failed check or file not made, 2 wrong arguments), keys of
+// the wrong kind refused with a message saying what was given and what is
+// needed, the manifest's serial and expiry, verify as a dry run of the
+// installations' plans, and the package commands' refusals.
 #include "process_runner.h"
+#include "signed_manifest.h"
 #include "test_repository.h"
+
+#include "modules/liveupdate/key_file.h"
+#include "modules/liveupdate/sha256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <sstream>
 
 namespace testutil {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+liveupdate::Manifest ParsedManifest(const std::string& path)
+{
+    liveupdate::Manifest m;
+    std::string error;
+    EXPECT_TRUE(liveupdate::ParseManifest(ReadText(path), m, error)) << error;
+    return m;
+}
 
 class UpdateTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(repository_.built());
-        ASSERT_EQ(RunProgram(kTool, {"keygen", keys_.path() + "other.key", keys_.path() + "other.pub"}), 0);
+        ASSERT_EQ(RunProgram(kTool, {"keygen", Path("other.key"), Path("other.pub")}), 0);
     }
-    // Writes the repository's public key where a test can name it.
+    std::string Path(const std::string& name) const { return dir_.path() + name; }
+    // The repository's public key where a test can name it.
     std::string PublicKeyFile()
     {
-        std::ofstream(keys_.path() + "repo.pub") << repository_.publicKey() << "\n";
-        return keys_.path() + "repo.pub";
+        WriteText(Path("repo.pub"), repository_.publicKey());
+        return Path("repo.pub");
     }
+    int Run(const std::vector<std::string>& args)
+    {
+        const int code = RunProgram(kTool, args, output_);
+        return code;
+    }
+    const std::string& output() const { return output_; }
 
     TestRepository repository_;
-    TempDir keys_;
+    TempDir dir_;
+    std::string output_;
 };
 
 TEST_F(UpdateTool, ArgumentErrorsExitWithTwo)
 {
-    EXPECT_EQ(RunProgram(kTool, {}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"frobnicate"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"keygen", "only-one"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"sign", "key"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"verify"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"manifest", "dir", "out.xml", "--version"}), 2);
-    EXPECT_EQ(RunProgram(kTool, {"manifest", "dir", "out.xml", "--version", "1"}), 2) << "--lversion is required";
-    EXPECT_EQ(RunProgram(kTool, {"help"}), 0);
+    const std::vector<std::vector<std::string>> wrong = {
+        {},
+        {"frobnicate"},
+        {"keygen", "only-one"},
+        {"sign", "key"},
+        {"sign", "key", "m.xml", "--expires-days", "0"},
+        {"sign", "key", "m.xml", "--frobnicate", "1"},
+        {"verify"},
+        {"manifest", "dir", "out.xml", "--version"},
+        {"manifest", "dir", "out.xml"},
+        {"manifest", "dir", "out.xml", "--version", "1.0 3"},
+        {"manifest", "dir", "out.xml", "--version", "1.0.3", "--lversion", "../7"},
+        {"package", "old", "new"},
+        {"package", "old", "new", "p.zip"},
+        {"launcher-package", "dir", "launcher-7.tre"},
+    };
+    for (const auto& args : wrong) EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args) << output();
+    EXPECT_EQ(Run({"help"}), 0);
+    EXPECT_NE(output().find("package <old-tree> <new-tree>"), std::string::npos);
 }
 
 TEST_F(UpdateTool, VerifyFailsOnAnyWrongPiece)
 {
     const std::string manifest = repository_.manifestPath();
-    EXPECT_EQ(RunProgram(kTool, {"verify", PublicKeyFile(), manifest}), 0);
-    EXPECT_EQ(RunProgram(kTool, {"verify", keys_.path() + "other.pub", manifest}), 1) << "another key";
+    EXPECT_EQ(Run({"verify", PublicKeyFile(), manifest}), 0) << output();
+    EXPECT_EQ(Run({"verify", Path("other.pub"), manifest}), 1) << "another key";
 
     const std::string package = repository_.www() + "game/packages/1.0.2_1.0.3.upd";
     std::fstream f(package, std::ios::in | std::ios::out | std::ios::binary);
@@ -56,25 +111,399 @@ TEST_F(UpdateTool, VerifyFailsOnAnyWrongPiece)
     f.seekp(1000);
     f.put(static_cast<char>(byte ^ 1));
     f.close();
-    EXPECT_EQ(RunProgram(kTool, {"verify", PublicKeyFile(), manifest}), 1) << "a changed package";
+    EXPECT_EQ(Run({"verify", PublicKeyFile(), manifest}), 1) << "a changed package";
 
-    ASSERT_EQ(RunProgram(kTool, {"sign", keys_.path() + "other.key", manifest}), 0);
-    EXPECT_EQ(RunProgram(kTool, {"verify", keys_.path() + "other.pub", manifest}), 1) << "the package is still wrong";
-    std::filesystem::remove(manifest + ".sig");
-    EXPECT_EQ(RunProgram(kTool, {"verify", keys_.path() + "other.pub", manifest}), 1) << "no signature";
+    ASSERT_EQ(Run({"sign", Path("other.key"), manifest}), 0) << output();
+    EXPECT_EQ(Run({"verify", Path("other.pub"), manifest}), 1) << "the package is still wrong";
+    fs::remove(manifest + ".sig");
+    EXPECT_EQ(Run({"verify", Path("other.pub"), manifest}), 1) << "no signature";
 }
 
 TEST_F(UpdateTool, FilesAreNotMadeFromBadInput)
 {
-    EXPECT_EQ(RunProgram(kTool, {"keygen", keys_.path() + "other.key", keys_.path() + "new.pub"}), 1) << "key exists";
-    EXPECT_FALSE(std::filesystem::exists(keys_.path() + "new.pub"));
-    EXPECT_EQ(RunProgram(kTool, {"manifest", keys_.path() + "missing", keys_.path() + "m.xml", "--version", "1", "--lversion",
-                          "1"}),
-              1);
-    std::ofstream(keys_.path() + "bad.xml") << "<update version=\"1\"/>";
-    EXPECT_EQ(RunProgram(kTool, {"sign", keys_.path() + "other.key", keys_.path() + "bad.xml"}), 1) << "invalid manifest";
-    EXPECT_FALSE(std::filesystem::exists(keys_.path() + "bad.xml.sig"));
-    EXPECT_EQ(RunProgram(kTool, {"sign", keys_.path() + "other.pub.missing", repository_.manifestPath()}), 1);
+    EXPECT_EQ(Run({"keygen", Path("other.key"), Path("new.pub")}), 1) << "key exists";
+    EXPECT_FALSE(fs::exists(Path("new.pub")));
+    EXPECT_EQ(Run({"manifest", Path("missing"), Path("m.xml"), "--version", "1", "--lversion", "1"}), 1);
+    WriteText(Path("bad.xml"), "<update version=\"1\"/>");
+    EXPECT_EQ(Run({"sign", Path("other.key"), Path("bad.xml")}), 1) << "invalid manifest";
+    EXPECT_FALSE(fs::exists(Path("bad.xml.sig")));
+    EXPECT_EQ(Run({"sign", Path("other.pub.missing"), repository_.manifestPath()}), 1);
+}
+
+// Every command refuses a key of the wrong kind, saying what it got and
+// what it needs; nothing is written then.
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> args;  // "{priv}", "{pub}", "{old-pub}", "{old-priv}", "{other-pub}", "{both-pub}", "{m}"
+    int exit;
+    const char* said;
+};
+
+class KeyKinds : public UpdateTool, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyKinds, AreRefusedOrAccepted)
+{
+    std::string seed, raw;
+    liveupdate::GenerateEd25519(seed, raw);
+    std::string otherSeed, otherRaw;
+    liveupdate::GenerateEd25519(otherSeed, otherRaw);
+    WriteText(Path("k.priv"), liveupdate::FormatPrivateKeyPem(seed));
+    WriteText(Path("k.pub"), liveupdate::FormatPublicKeyPem(raw));
+    WriteText(Path("k.old.pub"), liveupdate::Base64Encode(raw) + "\n");
+    WriteText(Path("k.old.priv"), liveupdate::Base64Encode(seed) + "\n");
+    WriteText(Path("x.pub"), liveupdate::FormatPublicKeyPem(otherRaw));
+    WriteText(Path("both.pub"), liveupdate::FormatPublicKeyPem(otherRaw) + liveupdate::FormatPublicKeyPem(raw));
+    const std::string manifest = repository_.manifestPath();
+    // The repository as this key signs it.
+    ASSERT_EQ(Run({"sign", Path("k.priv"), manifest}), 0) << output();
+    const std::string manifestBefore = ReadText(manifest), signatureBefore = ReadText(manifest + ".sig");
+
+    std::vector<std::string> args;
+    for (const std::string& a : GetParam().args) {
+        args.push_back(a == "{priv}"        ? Path("k.priv")
+                       : a == "{pub}"       ? Path("k.pub")
+                       : a == "{old-pub}"   ? Path("k.old.pub")
+                       : a == "{old-priv}"  ? Path("k.old.priv")
+                       : a == "{other-pub}" ? Path("x.pub")
+                       : a == "{both-pub}"  ? Path("both.pub")
+                       : a == "{m}"         ? manifest
+                                            : a);
+    }
+    EXPECT_EQ(Run(args), GetParam().exit) << output();
+    EXPECT_NE(output().find(GetParam().said), std::string::npos) << output();
+    if (GetParam().exit != 0) {
+        EXPECT_EQ(ReadText(manifest), manifestBefore);
+        EXPECT_EQ(ReadText(manifest + ".sig"), signatureBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyKinds,
+    ::testing::Values(
+        KeyCase{"SignGivenThePublicKey", {"sign", "{pub}", "{m}"}, 1,
+                "holds a PEM public key; sign needs the private key"},
+        KeyCase{"VerifyGivenThePrivateKey", {"verify", "{priv}", "{m}"}, 1,
+                "holds no public key (it holds a PEM private key); verify needs the installation's public key"},
+        KeyCase{"SignGivenAnOldFormatKeyUnchecked", {"sign", "{old-priv}", "{m}"}, 1,
+                "old-format base64 key, which may be a public or a private key"},
+        KeyCase{"SignGivenAnOldFormatPrivateKeyChecked", {"sign", "{old-priv}", "{m}", "--check-key", "{pub}"}, 0,
+                "signature:"},
+        KeyCase{"SignGivenAnOldFormatPublicKeyChecked", {"sign", "{old-pub}", "{m}", "--check-key", "{old-pub}"}, 1,
+                "does not verify with the public key(s) given with --check-key"},
+        KeyCase{"SignWithAKeyTheInstallationDoesNotTrust", {"sign", "{priv}", "{m}", "--check-key", "{other-pub}"}, 1,
+                "nothing was written"},
+        KeyCase{"SignCheckedAgainstAPrivateKey", {"sign", "{priv}", "{m}", "--check-key", "{priv}"}, 1,
+                "--check-key needs the installation's public key file"},
+        KeyCase{"SignCheckedAgainstRotatedKeys", {"sign", "{priv}", "{m}", "--check-key", "{both-pub}"}, 0,
+                "signature:"},
+        KeyCase{"VerifyWithAnOldFormatPublicKey", {"verify", "{old-pub}", "{m}"}, 0, "repository verified"},
+        KeyCase{"VerifyWithRotatedKeys", {"verify", "{both-pub}", "{m}"}, 0, "ok      signature (key 2 of 2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTool, SignSetsAGrowingSerialAndAnExpiry)
+{
+    const std::string manifest = repository_.manifestPath();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const liveupdate::Manifest first = ParsedManifest(manifest);
+    ASSERT_TRUE(first.serial && first.expires);
+    EXPECT_NEAR(static_cast<double>(*first.expires - now), 30 * 86400.0, 120) << "30 days by default";
+
+    ASSERT_EQ(Run({"sign", Path("other.key"), manifest, "--expires-days", "3"}), 0) << output();
+    const liveupdate::Manifest second = ParsedManifest(manifest);
+    EXPECT_GT(*second.serial, *first.serial);
+    EXPECT_NEAR(static_cast<double>(*second.expires - now), 3 * 86400.0, 120);
+
+    EXPECT_EQ(Run({"sign", Path("other.key"), manifest, "--serial", std::to_string(*second.serial)}), 1);
+    EXPECT_NE(output().find("is not above the manifest's serial"), std::string::npos) << output();
+    ASSERT_EQ(Run({"sign", Path("other.key"), manifest, "--serial", std::to_string(*second.serial + 100)}), 0);
+    EXPECT_EQ(ParsedManifest(manifest).serial, *second.serial + 100);
+
+    // A new manifest of the same repository keeps the serial for sign to
+    // raise.
+    ASSERT_EQ(Run({"manifest", repository_.www() + "game/packages", manifest, "--version", "1.0.3"}), 0) << output();
+    EXPECT_EQ(ParsedManifest(manifest).serial, *second.serial + 100);
+    EXPECT_FALSE(ParsedManifest(manifest).expires);
+    ASSERT_EQ(Run({"sign", Path("other.key"), manifest}), 0);
+    EXPECT_GT(*ParsedManifest(manifest).serial, *second.serial + 100);
+}
+
+// Installations refuse manifests without freshness, and expired ones.
+struct FreshnessCase {
+    const char* name;
+    bool serial, expiry;
+    std::int64_t expiresIn;
+    const char* said;
+};
+
+class VerifyFreshness : public UpdateTool, public ::testing::WithParamInterface<FreshnessCase> {};
+
+TEST_P(VerifyFreshness, FailsWithAWarningSayingWhy)
+{
+    const FreshnessCase& c = GetParam();
+    const std::string manifest = repository_.manifestPath();
+    liveupdate::Manifest m = ParsedManifest(manifest);
+    m.expires = static_cast<std::int64_t>(std::time(nullptr)) + c.expiresIn;
+    if (!c.serial) m.serial.reset();
+    if (!c.expiry) m.expires.reset();
+    std::string seed, raw;
+    liveupdate::GenerateEd25519(seed, raw);
+    WriteText(manifest, liveupdate::FormatManifest(m));
+    WriteText(manifest + ".sig", SignatureText(seed, liveupdate::FormatManifest(m)));
+    WriteText(Path("k.pub"), liveupdate::FormatPublicKeyPem(raw));
+    EXPECT_EQ(Run({"verify", Path("k.pub"), manifest}), 1) << output();
+    EXPECT_NE(output().find(c.said), std::string::npos) << output();
+    EXPECT_NE(output().find("ok      signature"), std::string::npos) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyFreshness,
+    ::testing::Values(FreshnessCase{"NoSerialNoExpiry", false, false, 0,
+                                    "WARNING the manifest has no serial and no expiry: installations refuse it"},
+                      FreshnessCase{"NoSerial", false, true, 86400, "WARNING the manifest has no serial:"},
+                      FreshnessCase{"NoExpiry", true, false, 0, "WARNING the manifest has no expiry:"},
+                      FreshnessCase{"Expired", true, true, -10, "FAILED  expired at"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// verify is a dry run of what the module plans for installations.
+struct PlanCase {
+    const char* name;
+    std::vector<std::array<const char*, 2>> packages;  // from, to ("*": full)
+    const char* version;
+    const char* said;  // empty: verified
+};
+
+class VerifyPlans : public UpdateTool, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(VerifyPlans, FindWhatInstallationsWouldRunInto)
+{
+    const PlanCase& c = GetParam();
+    const std::string repo = Path("repo/");
+    liveupdate::Manifest m;
+    m.version = c.version;
+    m.lversion = "7";
+    for (const auto& [from, to] : c.packages) {
+        const std::string name = std::string(from) == "*" ? std::string("full-") + to + ".tre"
+                                                           : std::string(from) + "_" + to + ".upd";
+        const std::string bytes = PackageBytes(100, static_cast<unsigned>(name.size()));
+        WriteText(repo + name, bytes);
+        liveupdate::Sha256 hash;
+        std::string hex;
+        hash.Update(bytes.data(), bytes.size());
+        hash.FinishHex(hex);
+        m.packages.push_back({from, to, {name, bytes.size(), hex}});
+    }
+    std::string seed, raw;
+    liveupdate::GenerateEd25519(seed, raw);
+    const std::string bytes = liveupdate::FormatManifest(Fresh(m, 1));
+    WriteText(repo + "update.xml", bytes);
+    WriteText(repo + "update.xml.sig", SignatureText(seed, bytes));
+    WriteText(Path("k.pub"), liveupdate::FormatPublicKeyPem(raw));
+    const int exit = Run({"verify", Path("k.pub"), repo + "update.xml"});
+    if (c.said[0] == '\0') {
+        EXPECT_EQ(exit, 0) << output();
+    } else {
+        EXPECT_EQ(exit, 1) << output();
+        EXPECT_NE(output().find(c.said), std::string::npos) << output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyPlans,
+    ::testing::Values(
+        PlanCase{"Complete", {{"1.0.1", "1.0.2"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3", ""},
+        PlanCase{"VersionNoPackageReaches", {{"1.0.1", "1.0.2"}, {"*", "1.0.2"}}, "1.0.3",
+                 "FAILED  plan: installations at 1.0.1: no chain of packages reaches 1.0.3"},
+        PlanCase{"GapInTheChain", {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3",
+                 "installations at 1.0.0: no chain"},
+        PlanCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, "1.0.3", "FAILED  plan: no full package"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTool, VerifyRefusesAddressesOutOfTheRepository)
+{
+    const std::string manifest = repository_.manifestPath();
+    std::string text = ReadText(manifest);
+    const size_t at = text.find("url=\"packages/");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "url=\"../game/packages/");
+    WriteText(manifest, text);
+    EXPECT_EQ(Run({"verify", PublicKeyFile(), manifest}), 1);
+    EXPECT_NE(output().find("leaves the repository"), std::string::npos) << output();
+}
+
+// manifest: the LVersion from where it can be known, version texts only,
+// the manifest where its packages' addresses stay inside its directory.
+struct ManifestCase {
+    const char* name;
+    std::vector<std::string> packages;
+    std::vector<std::string> args;  // after <package-dir> <manifest>
+    bool earlierManifest;           // one with LVersion 5 is already there
+    bool outside;                   // the manifest goes beside the package directory
+    int exit;
+    const char* lversion;  // of the written manifest
+    const char* said;
+};
+
+class ManifestCommand : public UpdateTool, public ::testing::WithParamInterface<ManifestCase> {};
+
+TEST_P(ManifestCommand, WritesOrSaysWhyNot)
+{
+    const ManifestCase& c = GetParam();
+    const std::string dir = Path("repo/");
+    for (const std::string& name : c.packages) WriteText(dir + "packages/" + name, name);
+    const std::string manifest = dir + "update.xml";
+    if (c.earlierManifest) {
+        liveupdate::Manifest m;
+        m.version = "1.0.0";
+        m.lversion = "5";
+        WriteText(manifest, liveupdate::FormatManifest(Fresh(m, 42)));
+    }
+    std::vector<std::string> args{"manifest", dir + "packages", c.outside ? Path("elsewhere/update.xml") : manifest};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    fs::create_directories(Path("elsewhere"));
+    EXPECT_EQ(Run(args), c.exit) << output();
+    EXPECT_NE(output().find(c.said), std::string::npos) << output();
+    if (c.exit == 0) {
+        EXPECT_EQ(ParsedManifest(manifest).lversion, c.lversion);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestCommand,
+    ::testing::Values(
+        ManifestCase{"LVersionOfTheLauncherPackage", {"full-1.0.3.tre", "launcher-8.upd"}, {"--version", "1.0.3"},
+                     false, false, 0, "8", "launcher package"},
+        ManifestCase{"LVersionOfTheEarlierManifest", {"full-1.0.3.tre"}, {"--version", "1.0.3"}, true, false, 0, "5",
+                     "LVersion 5 as in the existing"},
+        ManifestCase{"LVersionGiven", {"full-1.0.3.tre"}, {"--version", "1.0.3", "--lversion", "6"}, true, false, 0, "6",
+                     "LVersion 6"},
+        ManifestCase{"LVersionUnknown", {"full-1.0.3.tre"}, {"--version", "1.0.3"}, false, false, 1, "",
+                     "give --lversion with the LVersion installations have"},
+        ManifestCase{"TwoLauncherPackages", {"launcher-7.upd", "launcher-8.upd"}, {"--version", "1.0.3"}, false, false, 1,
+                     "", "choose one with --lversion"},
+        ManifestCase{"PackageNameWithoutAVersion", {"v1_1.0.3.upd"}, {"--version", "1.0.3", "--lversion", "7"}, false,
+                     false, 1, "", "\"v1\" is not a version text"},
+        ManifestCase{"VersionNoPackageBrings", {"1.0.1_1.0.2.upd", "full-1.0.2.tre"},
+                     {"--version", "1.0.3", "--lversion", "7"}, false, false, 1, "", "no package brings Version 1.0.3"},
+        ManifestCase{"ManifestOutsideThePackages", {"full-1.0.3.tre"},
+                     {"--version", "1.0.3", "--lversion", "7"}, false, true, 1, "",
+                     "may not leave its directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// package and launcher-package refuse, saying why, what the launcher could
+// not install exactly; the package's names and deletion list are as the
+// launcher reads them.
+class PackageCommand : public UpdateTool {
+public:
+    std::string Old(const std::string& rel) const { return Path("old/") + rel; }
+    std::string New(const std::string& rel) const { return Path("new/") + rel; }
+    void Both(const std::string& rel, const std::string& text)
+    {
+        WriteText(Old(rel), text);
+        WriteText(New(rel), text);
+    }
+    int Package(const std::string& name) { return Run({"package", Path("old"), Path("new"), Path(name)}); }
+    std::string ZipListing(const std::string& name)
+    {
+        std::string listing;
+        RunProgram("/usr/bin/env",
+                   {"python3", "-c",
+                    "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nfor i in z.infolist():\n"
+                    "  print(i.filename, oct(i.external_attr >> 16), i.flag_bits & 0x800)\n"
+                    "  if i.filename == 'del.lst': print(repr(z.read(i)))",
+                    Path(name)},
+                   listing);
+        return listing;
+    }
+};
+
+TEST_F(PackageCommand, PackageHoldsChangesUtf8NamesAndADeletionList)
+{
+    Both("data/keep.txt", "same");
+    WriteText(Old("data/文字.txt"), "old");
+    WriteText(New("data/文字.txt"), "new");
+    WriteText(Old("data/gone.bin"), "x");
+    WriteText(New("新/a.txt"), "new directory");
+    fs::permissions(New("data/文字.txt"), fs::perms(0755));
+    ASSERT_EQ(Package("1.0.1_1.0.2.upd"), 0) << output();
+    const std::string listing = ZipListing("1.0.1_1.0.2.upd");
+    EXPECT_NE(listing.find("data/文字.txt 0o100755 2048"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("新/ 0o40"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("新/a.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("keep.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("b'data\\\\gone.bin\\r\\n'"), std::string::npos) << listing;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(PackageCommand&)> make;
+    const char* package;
+    const char* said;
+};
+
+class PackageRefusals : public PackageCommand, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PackageRefusals, SayWhyAndMakeNoFile)
+{
+    fs::create_directories(Old(""));
+    fs::create_directories(New(""));
+    GetParam().make(*this);
+    EXPECT_EQ(Package(GetParam().package), 1) << output();
+    EXPECT_NE(output().find(GetParam().said), std::string::npos) << output();
+    EXPECT_FALSE(fs::exists(Path(GetParam().package)));
+    for (const fs::directory_entry& e : fs::directory_iterator(Path("")))
+        EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageRefusals,
+    ::testing::Values(
+        RefusalCase{"SameTrees", [](PackageCommand& t) { t.Both("a.txt", "a"); }, "p.upd", "nothing to package"},
+        RefusalCase{"LoginDatInATrePackage",
+                    [](PackageCommand& t) {
+                        WriteText(t.Old("data/login.dat"), "old");
+                        WriteText(t.New("data/login.dat"), "new");
+                    },
+                    "full-1.0.3.tre", "a .tre package never installs login.dat"},
+        RefusalCase{"LoginDatWithoutIndex",
+                    [](PackageCommand& t) { WriteText(t.New("login.dat"), "new"); }, "p.upd",
+                    "only together"},
+        RefusalCase{"FileBecomesDirectory",
+                    [](PackageCommand& t) {
+                        WriteText(t.Old("x"), "file");
+                        WriteText(t.New("x/y"), "file");
+                    },
+                    "p.upd", "is a file in the old tree and a directory in the new one"},
+        RefusalCase{"SymbolicLink",
+                    [](PackageCommand& t) { fs::create_symlink("/etc/passwd", t.New("link")); }, "p.upd",
+                    "is a symbolic link"},
+        RefusalCase{"RemovedNameWithABlank", [](PackageCommand& t) { WriteText(t.Old("a b.txt"), "x"); }, "p.upd",
+                    "cannot be removed"},
+        RefusalCase{"FileNamedDelLst",
+                    [](PackageCommand& t) {
+                        WriteText(t.Old("data/del.lst"), "old");
+                        WriteText(t.New("data/del.lst"), "new");
+                    },
+                    "p.upd", "read by the launcher as a deletion list"},
+        RefusalCase{"SelfUpdateProgramInAGamePackage",
+                    [](PackageCommand& t) { WriteText(t.New("launcherupdate.exe"), "new"); }, "p.upd",
+                    "ship it with launcher-package"},
+        RefusalCase{"IndexWithLocalDataInAUpdPackage",
+                    [](PackageCommand& t) { WriteText(t.New("res.dat.i"), std::string(136, 'h') + std::string(20, '\0')); },
+                    "p.upd", "a .tre package ships the index whole"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageCommand, LauncherPackageNeedsTheSelfUpdateProgram)
+{
+    WriteText(Path("launcher/tn.exe"), "launcher");
+    EXPECT_EQ(Run({"launcher-package", Path("launcher"), Path("launcher-7.upd")}), 1);
+    EXPECT_NE(output().find("holds no launcherupdate.exe at its root"), std::string::npos) << output();
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    WriteText(Path("launcher/reRare.exe"), "protection");
+    ASSERT_EQ(Run({"launcher-package", Path("launcher"), Path("launcher-7.upd")}), 0) << output();
+    EXPECT_NE(output().find("no reRare.dll"), std::string::npos) << output();
+    const std::string listing = ZipListing("launcher-7.upd");
+    EXPECT_NE(listing.find("launcherupdate.exe"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("reRare.exe"), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The writer that hashes and writes on its own thread: the file and the
-// digest must be exactly the bytes handed in, in order, whatever the
+// The writer that writes at once and hashes on its own thread: the file and
+// the digest must be exactly the bytes handed in, in order, whatever the
 // chunk sizes.
 #include "modules/liveupdate/hashing_writer.h"
 #include "platform/os/unique_fd.h"
@@ -69,14 +69,14 @@ TEST_F(HashingWriterTest, OddChunksArriveWholeAndInOrder)
     EXPECT_EQ(FileContent(), data_);
 }
 
-TEST_F(HashingWriterTest, HashOnlyPrefixThenAppendGivesTheDigestOfTheWhole)
+TEST_F(HashingWriterTest, ExistingPrefixThenAppendGivesTheDigestOfTheWhole)
 {
     const size_t prefix = 1000000;
     ASSERT_EQ(write(fd_.Get(), data_.data(), prefix), static_cast<ssize_t>(prefix));
     std::string hex;
     {
         HashingWriter writer(fd_.Get());
-        ASSERT_TRUE(writer.HashOnly(data_.data(), prefix));
+        ASSERT_TRUE(writer.HashExisting(prefix));
         ASSERT_TRUE(writer.Append(data_.data() + prefix, data_.size() - prefix));
         ASSERT_TRUE(writer.FinishHex(hex));
     }
@@ -103,6 +103,16 @@ TEST_F(HashingWriterTest, DataHandedOverReachesTheFileWhenTheWriterEnds)
         ASSERT_TRUE(writer.Append(data_.data(), 100));
     }
     EXPECT_EQ(FileContent(), data_.substr(0, 100));
+}
+
+TEST_F(HashingWriterTest, FileCutShortBehindTheWriterIsAnError)
+{
+    HashingWriter writer(fd_.Get());
+    ASSERT_TRUE(writer.Append(data_.data(), 100000));
+    ASSERT_EQ(ftruncate(fd_.Get(), 10), 0);
+    std::string hex;
+    EXPECT_FALSE(writer.FinishHex(hex));
+    EXPECT_NE(writer.error().find("changed while"), std::string::npos) << writer.error();
 }
 
 TEST_F(HashingWriterTest, WriteFailureIsReported)

@@ -1,4 +1,4 @@
-// Base64 key texts and Ed25519 signatures.
+// Base64 texts, Ed25519 signatures and hashes.
 #include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
 #include "modules/liveupdate/key_file.h"
@@ -33,7 +33,6 @@ TEST(KeyText, DecodesTrimmedTextOfTheRightLength)
     EXPECT_EQ(out, key);
     EXPECT_FALSE(DecodeBase64Text(Base64Encode(key), 64, out, error));
     EXPECT_FALSE(DecodeBase64Text(" \n", 32, out, error));
-    EXPECT_FALSE(ReadBase64File("/nonexistent/liveupdate.pub", 32, out, error));
 }
 
 TEST(Ed25519, VerifiesOnlyTheSignedBytesUnderTheSigningKey)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 namespace liveupdate {
 namespace {
 
@@ -30,6 +33,7 @@ struct PlanCase {
     const char* local;
     bool ok;
     std::vector<std::string> names;
+    std::set<std::string> missing = {};  // on the server
 };
 
 class Plan : public ::testing::TestWithParam<PlanCase> {};
@@ -39,7 +43,7 @@ TEST_P(Plan, PicksThePackages)
     const PlanCase& c = GetParam();
     Manifest m = Repository(c.withFull, c.withSkip);
     std::vector<const GamePackage*> plan;
-    EXPECT_EQ(PlanGamePackages(m, c.local, plan), c.ok);
+    EXPECT_EQ(PlanGamePackages(m, c.local, plan, c.missing), c.ok);
     std::vector<std::string> names;
     for (const GamePackage* p : plan) names.push_back(p->file.url);
     EXPECT_EQ(names, c.names);
@@ -56,7 +60,59 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"NewerThanServerTakesFull", true, false, "2.0", true, {"full.tre"}},
                       PlanCase{"FreshWithoutFull", false, false, "0.0", false, {}},
                       PlanCase{"NoChainNoFull", false, false, "0.9", false, {}},
-                      PlanCase{"ChainWithoutFull", false, false, "1.0.9", true, {"loop.upd", "b.upd", "c.upd"}}),
+                      PlanCase{"ChainWithoutFull", false, false, "1.0.9", true, {"loop.upd", "b.upd", "c.upd"}},
+                      PlanCase{"MissingStepTakesAnotherChain", true, true, "1.0.0", true, {"a.upd", "b.upd", "c.upd"},
+                               {"skip.upd"}},
+                      PlanCase{"MissingStepFallsBackToFull", true, false, "1.0.1", true, {"full.tre"}, {"c.upd"}},
+                      PlanCase{"MissingStepWithoutFull", false, false, "1.0.1", false, {}, {"c.upd"}},
+                      PlanCase{"MissingFull", true, false, "0.0", false, {}, {"full.tre"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The dry run the operator's verify prints: what installations would run
+// into with this manifest.
+struct ReviewCase {
+    const char* name;
+    std::vector<std::array<const char*, 2>> packages;  // from, to
+    bool launcher;
+    std::vector<std::string> failures;  // a part of each, in order
+    size_t notes;
+};
+
+class Review : public ::testing::TestWithParam<ReviewCase> {};
+
+TEST_P(Review, FindsWhatInstallationsWouldRunInto)
+{
+    const ReviewCase& c = GetParam();
+    Manifest m;
+    m.version = "1.0.3";
+    m.lversion = "7";
+    int n = 0;
+    for (const auto& [from, to] : c.packages)
+        m.packages.push_back({from, to, {"p" + std::to_string(n++) + ".upd", 1, std::string(64, '0')}});
+    if (c.launcher) m.launcher = LauncherPackage{"7", {"l.upd", 1, std::string(64, '0')}};
+    const PlanReview review = ReviewPlans(m);
+    ASSERT_EQ(review.failures.size(), c.failures.size()) << ::testing::PrintToString(review.failures);
+    for (size_t i = 0; i < c.failures.size(); ++i)
+        EXPECT_NE(review.failures[i].find(c.failures[i]), std::string::npos) << review.failures[i];
+    EXPECT_EQ(review.notes.size(), c.notes) << ::testing::PrintToString(review.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Review,
+    ::testing::Values(
+        ReviewCase{"Complete", {{"1.0.1", "1.0.2"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, true, {}, 0},
+        ReviewCase{"VersionNoPackageReaches",
+                   {{"1.0.1", "1.0.2"}, {"*", "1.0.2"}},
+                   true,
+                   {"no full package", "installations at 1.0.1: no chain of packages reaches 1.0.3"},
+                   1},
+        ReviewCase{"GapInTheChain",
+                   {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}},
+                   true,
+                   {"installations at 1.0.0: no chain of packages reaches 1.0.3 (they would download the full"},
+                   0},
+        ReviewCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, true, {"no full package"}, 0},
+        ReviewCase{"NoLauncherPackage", {{"*", "1.0.3"}}, false, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

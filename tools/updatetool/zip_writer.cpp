@@ -1,0 +1,185 @@
+#include "zip_writer.h"
+
+#include "platform/os/file_range.h"
+#include "platform/os/unique_fd.h"
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace updatetool {
+namespace {
+
+// "Made by" Unix (3), so that readers take the permission bits from the
+// upper half of the external attributes.
+constexpr uLong kMadeByUnix = (3u << 8) | 30u;
+// General purpose flag bit 11: the name is UTF-8.
+constexpr uLong kUtf8Names = 1u << 11;
+constexpr size_t kChunk = 1 << 20;
+
+zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
+{
+    zip_fileinfo info{};
+    std::tm tm{};
+    if (!localtime_r(&mtime, &tm) || tm.tm_year < 80) {
+        // The zip date cannot go before 1980.
+        tm = std::tm{};
+        tm.tm_year = 80;
+        tm.tm_mday = 1;
+    }
+    info.tmz_date.tm_sec = static_cast<uInt>(tm.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(tm.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(tm.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(tm.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(tm.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(tm.tm_year + 1900);
+    const unsigned type = directory ? S_IFDIR : S_IFREG;
+    // The low byte keeps the DOS directory attribute.
+    info.external_fa = (static_cast<uLong>(type | (mode & 07777)) << 16) | (directory ? 0x10u : 0u);
+    return info;
+}
+
+}  // namespace
+
+ZipWriter::~ZipWriter() { Abandon(); }
+
+void ZipWriter::Abandon()
+{
+    if (zip_) {
+        zipClose(static_cast<zipFile>(zip_), nullptr);
+        zip_ = nullptr;
+    }
+    if (!partialPath_.empty()) {
+        ::unlink(partialPath_.c_str());
+        partialPath_.clear();
+    }
+}
+
+bool ZipWriter::Open(const std::string& path, std::string& error)
+{
+    Abandon();
+    path_ = path;
+    partialPath_ = path + ".partial-" + std::to_string(::getpid());
+    zip_ = zipOpen64(partialPath_.c_str(), APPEND_STATUS_CREATE);
+    if (!zip_) {
+        error = "cannot create " + partialPath_ + ": " + std::strerror(errno);
+        partialPath_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::OpenEntry(const std::string& name, bool directory, unsigned mode, std::time_t mtime,
+                          std::uint64_t size, std::string& error)
+{
+    const zip_fileinfo info = FileInfo(directory, mode, mtime);
+    const std::string entryName = directory ? name + "/" : name;
+    const int zip64 = size >= 0xFFFFFFFFull ? 1 : 0;
+    const int method = directory ? 0 : Z_DEFLATED;
+    if (zipOpenNewFileInZip4_64(static_cast<zipFile>(zip_), entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                method, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, kMadeByUnix, kUtf8Names, zip64) != ZIP_OK) {
+        error = "cannot add " + entryName + " to " + path_;
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::WriteEntryData(const char* data, size_t size, std::string& error)
+{
+    while (size > 0) {
+        const unsigned n = static_cast<unsigned>(std::min<size_t>(size, kChunk));
+        if (zipWriteInFileInZip(static_cast<zipFile>(zip_), data, n) != ZIP_OK) {
+            error = "cannot write " + path_;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool ZipWriter::CloseEntry(std::string& error)
+{
+    if (zipCloseFileInZip(static_cast<zipFile>(zip_)) != ZIP_OK) {
+        error = "cannot write " + path_;
+        return false;
+    }
+    return true;
+}
+
+bool ZipWriter::AddDirectory(const std::string& name, unsigned mode, std::time_t mtime, std::string& error)
+{
+    return OpenEntry(name, true, mode, mtime, 0, error) && CloseEntry(error);
+}
+
+bool ZipWriter::AddBytes(const std::string& name, const std::string& bytes, unsigned mode, std::time_t mtime,
+                         std::string& error)
+{
+    return OpenEntry(name, false, mode, mtime, bytes.size(), error) &&
+           WriteEntryData(bytes.data(), bytes.size(), error) && CloseEntry(error);
+}
+
+bool ZipWriter::AddFile(const std::string& name, const std::string& path, unsigned mode, std::time_t mtime,
+                        std::string& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return AddFileRanges(name, path, {{0, static_cast<std::uint64_t>(st.st_size)}}, mode, mtime, error);
+}
+
+bool ZipWriter::AddFileRanges(const std::string& name, const std::string& path, const std::vector<FileRange>& ranges,
+                              unsigned mode, std::time_t mtime, std::string& error)
+{
+    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::uint64_t total = 0;
+    for (const FileRange& r : ranges) total += r.size;
+    if (!OpenEntry(name, false, mode, mtime, total, error)) return false;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (const FileRange& r : ranges) {
+        for (std::uint64_t done = 0; done < r.size;) {
+            const std::uint64_t want = std::min<std::uint64_t>(kChunk, r.size - done);
+            if (os::ReadAt(fd.Get(), r.offset + done, buffer.get(), want) != static_cast<std::int64_t>(want)) {
+                error = "cannot read " + path + " (it changed while the package was made?)";
+                return false;
+            }
+            if (!WriteEntryData(buffer.get(), static_cast<size_t>(want), error)) return false;
+            done += want;
+        }
+    }
+    return CloseEntry(error);
+}
+
+bool ZipWriter::Commit(std::string& error)
+{
+    const int closed = zipClose(static_cast<zipFile>(zip_), nullptr);
+    zip_ = nullptr;
+    if (closed != ZIP_OK) {
+        error = "cannot finish " + partialPath_;
+        Abandon();
+        return false;
+    }
+    os::UniqueFd fd(::open(partialPath_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.Get()) != 0 || !fd.Close() || ::rename(partialPath_.c_str(), path_.c_str()) != 0) {
+        error = "cannot write " + path_ + ": " + std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    partialPath_.clear();
+    return true;
+}
+
+}  // namespace updatetool
