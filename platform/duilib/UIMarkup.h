@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace DuiLib {
 
@@ -17,6 +18,13 @@ class CMarkup;
 struct MarkupAttributeRequest {
     LPCTSTR name = nullptr;
     std::wstring* value = nullptr;  // receives the value when found
+    bool found = false;
+};
+
+// One attribute wanted from CMarkupNode::GetAttributeTexts.
+struct MarkupAttributeText {
+    const char* name = nullptr;  // UTF-8
+    std::string_view value;      // the value as the document holds it (UTF-8)
     bool found = false;
 };
 
@@ -46,6 +54,10 @@ public:
     // the document does not keep (its buffer is reused: no copies pile up
     // while the document lives). A request not found keeps its string.
     void GetAttributeValues(std::span<MarkupAttributeRequest> requests) const;
+    // The same without converting: each value stays the document's UTF-8
+    // text, valid while the document stays loaded. For readers that copy
+    // many values and widen few. Each name is asked for once.
+    void GetAttributeTexts(std::span<MarkupAttributeText> requests) const;
 
 private:
     friend class CMarkup;

@@ -216,6 +216,47 @@ void CMarkupNode::GetAttributeValues(std::span<MarkupAttributeRequest> requests)
     }
 }
 
+namespace {
+
+// Names and values are short: loops of our own beat the library calls.
+bool SameText(const char* a, const char* b)
+{
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+std::string_view TextView(const char* text)
+{
+    const char* end = text;
+    while (*end) ++end;
+    return {text, static_cast<std::size_t>(end - text)};
+}
+
+}  // namespace
+
+void CMarkupNode::GetAttributeTexts(std::span<MarkupAttributeText> requests) const
+{
+    for (MarkupAttributeText& r : requests) r.found = false;
+    if (!IsValid() || requests.empty()) return;
+    // Elements of one kind mostly list their attributes in the order they
+    // are asked for: the search for a name starts after the last match.
+    const std::size_t n = requests.size();
+    std::size_t next = 0;
+    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = next + k < n ? next + k : next + k - n;
+            MarkupAttributeText& r = requests[i];
+            if (r.name && SameText(r.name, name)) {
+                r.value = TextView(a.value());
+                r.found = true;
+                next = i + 1 < n ? i + 1 : 0;
+                break;
+            }
+        }
+    }
+}
+
 CMarkup::CMarkup() : m_impl(std::make_unique<Impl>()) {}
 CMarkup::~CMarkup() = default;
 
