@@ -3,8 +3,8 @@
 // the server popup point at them).
 //
 // A list of ten thousand servers is read at every start while only a few
-// of its texts are ever shown. So an area keeps its entries in one block
-// and their texts, as the file has them (UTF-8), in another; a text is
+// of its texts are ever shown. So an area keeps its entries in one block,
+// each followed by its texts as the file has them (UTF-8), and a text is
 // widened when it is read.
 #pragma once
 
@@ -28,7 +28,10 @@ public:
     bool empty() const { return size_ == 0; }
     bool IsEmpty() const { return empty(); }
     // The text as the list file holds it.
-    std::string_view Utf8() const { return {data_, size_}; }
+    std::string_view Utf8() const
+    {
+        return size_ ? std::string_view(reinterpret_cast<const char*>(this) + offset_, size_) : std::string_view();
+    }
     // Wide text; a byte that is not UTF-8 becomes U+FFFD.
     std::wstring ToStdWstring() const;
     wxString Wide() const { return wxString(ToStdWstring()); }
@@ -41,8 +44,10 @@ public:
 
 private:
     friend struct ServerArea;
-    const char* data_ = "";
-    std::size_t size_ = 0;
+    // Where the text starts, counted from this object: it follows the
+    // entry in the same block, so the distance is small and stays.
+    std::uint32_t offset_ = 0;
+    std::uint32_t size_ = 0;
 };
 
 struct ServerEntry {
@@ -72,13 +77,14 @@ struct ServerArea {
     // fills it.
     std::vector<ServerEntry*> servers;
 
-    // Replaces the servers with entries holding copies of values, in order.
+    // Replaces the servers with entries holding copies of values, in
+    // order. A text is kept up to kMaxServerTextBytes.
     void SetServers(std::span<const ServerValues> values);
+    static constexpr std::size_t kMaxServerTextBytes = 256u << 20;
 
 private:
-    // Moving an area moves these blocks whole: entries and texts stay put.
-    std::unique_ptr<ServerEntry[]> entries_;
-    std::unique_ptr<char[]> texts_;
+    // The entries and their texts; moving an area moves the block whole.
+    std::unique_ptr<std::byte[]> storage_;
 };
 
 using ServerModel = std::vector<ServerArea>;
