@@ -103,8 +103,9 @@ ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaRequests& areaRequests,
     // An area without any attribute keeps no servers.
     if (!node.HasAttributes()) return area;
     servers.clear();
-    for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (child.NameIs(L"server")) servers.push_back(ReadServer(child, serverRequests));
+    for (DuiLib::CMarkupNode child = node.FirstChildNamed("server"); child.IsValid();
+         child = child.NextSiblingNamed("server")) {
+        servers.push_back(ReadServer(child, serverRequests));
     }
     area.SetServers(servers);
     return area;
@@ -118,8 +119,9 @@ ServerModel ReadServerList(const DuiLib::CMarkupNode& root)
     AreaRequests areaRequests = MakeAreaRequests();
     ServerRequests serverRequests = MakeServerRequests();
     std::vector<ServerValues> servers;
-    for (DuiLib::CMarkupNode child = root.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (child.NameIs(L"area")) model.push_back(ReadArea(child, areaRequests, serverRequests, servers));
+    for (DuiLib::CMarkupNode child = root.FirstChildNamed("area"); child.IsValid();
+         child = child.NextSiblingNamed("area")) {
+        model.push_back(ReadArea(child, areaRequests, serverRequests, servers));
     }
     return model;
 }

@@ -36,6 +36,10 @@ public:
     CMarkupNode GetSibling() const;  // next element sibling
     CMarkupNode GetChild() const;    // first element child
     CMarkupNode GetChild(LPCTSTR name) const;
+    // The same for elements named utf8Name (exact, case-sensitive), found
+    // by the parser without converting names: for long runs of elements.
+    CMarkupNode FirstChildNamed(const char* utf8Name) const;
+    CMarkupNode NextSiblingNamed(const char* utf8Name) const;
     bool HasChildren() const;
     LPCTSTR GetName() const;
     // Whether the element is named name (exact, case-sensitive), without

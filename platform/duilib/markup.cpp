@@ -126,6 +126,31 @@ CMarkupNode CMarkupNode::GetChild(LPCTSTR name) const
     return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
 }
 
+namespace {
+
+// The first element named name from n on (n included), as siblings go.
+pugi::xml_node ElementNamedFrom(pugi::xml_node n, const char* name)
+{
+    while (n && n.type() != pugi::node_element) n = n.next_sibling(name);
+    return n;
+}
+
+}  // namespace
+
+CMarkupNode CMarkupNode::FirstChildNamed(const char* utf8Name) const
+{
+    if (!IsValid() || !utf8Name) return {};
+    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).child(utf8Name), utf8Name);
+    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
+}
+
+CMarkupNode CMarkupNode::NextSiblingNamed(const char* utf8Name) const
+{
+    if (!IsValid() || !utf8Name) return {};
+    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).next_sibling(utf8Name), utf8Name);
+    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
+}
+
 bool CMarkupNode::HasChildren() const
 {
     return GetChild().IsValid();

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace duitest {
 namespace {
@@ -136,6 +137,29 @@ TEST(Markup, NameIsComparesTheWholeNameExactly)
     }
     EXPECT_FALSE(CMarkupNode().NameIs(L"server"));
     EXPECT_FALSE(markup.GetRoot().NameIs(nullptr));
+}
+
+// The walk by name visits exactly the elements the plain walk finds named
+// so, in order, past text, comments and other elements.
+TEST(Markup, WalkByNameMatchesTheFilteredWalk)
+{
+    const char* xml = "<root>text<server n=\"1\"/><!-- c --><Server n=\"x\"/><servers n=\"y\"/>more"
+                      "<server n=\"2\"><server n=\"inner\"/></server><名 n=\"3\"/><server n=\"4\"/></root>";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    const CMarkupNode root = markup.GetRoot();
+    for (const char* name : {"server", "Server", "名", "missing"}) {
+        SCOPED_TRACE(name);
+        const std::wstring wide = os::FromUtf8(name);
+        std::vector<std::wstring> expected, walked;
+        for (CMarkupNode n = root.GetChild(); n.IsValid(); n = n.GetSibling())
+            if (n.NameIs(wide.c_str())) expected.push_back(n.GetAttributeValue(L"n"));
+        for (CMarkupNode n = root.FirstChildNamed(name); n.IsValid(); n = n.NextSiblingNamed(name))
+            walked.push_back(n.GetAttributeValue(L"n"));
+        EXPECT_EQ(walked, expected);
+    }
+    EXPECT_FALSE(CMarkupNode().FirstChildNamed("server").IsValid());
+    EXPECT_FALSE(root.FirstChildNamed(nullptr).IsValid());
 }
 
 TEST(Markup, FailuresLeaveNoDocument)
