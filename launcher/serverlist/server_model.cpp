@@ -4,12 +4,16 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 std::wstring ServerText::ToStdWstring() const
 {
     const std::string_view text = Utf8();
     return os::FromUtf8(std::string(text));
 }
+
+// The block is freed whole, without running destructors.
+static_assert(std::is_trivially_destructible_v<ServerEntry>);
 
 namespace {
 
