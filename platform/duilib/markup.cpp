@@ -131,8 +131,11 @@ namespace {
 // The first element named name from n on (n included), as siblings go.
 pugi::xml_node ElementNamedFrom(pugi::xml_node n, const char* name)
 {
-    while (n && n.type() != pugi::node_element) n = n.next_sibling(name);
-    return n;
+    for (;;) {
+        const pugi::xml_node_type type = n.type();  // node_null for an empty handle
+        if (type == pugi::node_element || type == pugi::node_null) return n;
+        n = n.next_sibling(name);
+    }
 }
 
 }  // namespace
@@ -267,8 +270,11 @@ void CMarkupNode::GetAttributeTexts(std::span<MarkupAttributeText> requests) con
     // are asked for: the search for a name starts after the last match.
     const std::size_t n = requests.size();
     std::size_t next = 0;
-    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute(); a; a = a.next_attribute()) {
+    // The parser names an empty handle "", which no attribute is called:
+    // that ends the walk one library call sooner per attribute.
+    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute();; a = a.next_attribute()) {
         const char* name = a.name();
+        if (!*name) break;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = next + k < n ? next + k : next + k - n;
             MarkupAttributeText& r = requests[i];
