@@ -1,6 +1,9 @@
 // Times parsing a 10,000-server list into the model and reading every
 // configuration file of start-up, beside a plain pugixml parse of the same
-// list in the same run. Prints the ratios; the goal is at most 2.
+// list in the same run. Reference and ours alternate round by round (the
+// one going first changes each round), so that load on the machine and the
+// heap's state fall on both alike. Prints the minimum and the median of
+// each and their ratios; the goal for list + start-up files is at most 2.
 #include "launcher/config/cipher/cipher.h"
 #include "launcher/config/config_ini.h"
 #include "launcher/config/display_settings.h"
@@ -11,6 +14,7 @@
 #include "platform/os/program_dir.h"
 #include "platform/os/text_conv.h"
 
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <wx/init.h>
 
@@ -22,12 +26,14 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kAreas = 100;
 constexpr int kServersPerArea = 100;
-constexpr int kRuns = 15;
+constexpr int kRounds = 31;
 
 void Write(const std::string& path, const std::string& text)
 {
@@ -50,17 +56,61 @@ std::string ServerListXml()
     return xml + "</tarin>\n";
 }
 
-// Fastest of kRuns, in microseconds.
-double Time(const std::function<void()>& work)
+// How the heap stands when a run starts. Fresh: every free page has been
+// given back to the system, so the run's memory is new to the process, as
+// at the start-up parse and on the server-list thread's own heap. Reused:
+// pages the previous run freed are still there.
+enum class Heap { kFresh, kReused };
+
+double Microseconds(const std::function<void()>& work, Heap heap)
 {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+    if (heap == Heap::kFresh) malloc_trim(0);
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+struct Figures {
+    double min = 0;
+    double median = 0;
+};
+
+Figures Summarise(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples.front(), samples[samples.size() / 2]};
+}
+
+// One measured piece of work.
+struct Subject {
+    const char* label;
+    std::function<void()> work;
+};
+
+// Runs every subject once per round; round r starts with subject r mod n.
+// Samples per subject, one per round.
+std::vector<std::vector<double>> RunRounds(const std::vector<Subject>& subjects, Heap heap)
+{
+    std::vector<std::vector<double>> samples(subjects.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const std::size_t s = (round + i) % subjects.size();
+            samples[s].push_back(Microseconds(subjects[s].work, heap));
+        }
     }
-    return best;
+    return samples;
+}
+
+void PrintFigures(const char* label, const Figures& f)
+{
+    std::printf("  %-34s min %8.0f us  median %8.0f us\n", label, f.min, f.median);
+}
+
+void PrintRatio(const char* label, const Figures& ours, const Figures& reference, const char* note = "")
+{
+    std::printf("  %-34s min %8.0f us  median %8.0f us   ratio min %.2f  median %.2f%s\n", label, ours.min, ours.median,
+                ours.min / reference.min, ours.median / reference.median, note);
 }
 
 void ReadStartupFiles(const wxString& dir)
@@ -115,33 +165,53 @@ int main()
     Write(dir + "web.ini", "[Web]\nTopUrl=http://127.0.0.1/top\n[Setting]\nAppTitle=Bench\n");
 
     const std::string listPath = dir + "ServerList.xml";
-    const double reference = Time([&] {
-        pugi::xml_document doc;
-        if (!doc.load_file(listPath.c_str())) std::abort();
-    });
+    const std::string encipheredDir = dir + "enciphered/";
+    std::filesystem::create_directory(encipheredDir);
+    Write(encipheredDir + "ServerList.xml", Encipher(xml));
+
     std::size_t servers = 0;
-    const double parse = Time([&] {
-        ServerModel model;
-        if (!LoadServerListFile(wxS("ServerList.xml"), model, nullptr)) std::abort();
-        servers = 0;
-        for (const ServerArea& area : model) servers += area.servers.size();
-    });
-    const double startup = Time([&] { ReadStartupFiles(wxString::FromUTF8(dir)); });
+    enum { kReference, kPlain, kStartup, kEnciphered };
+    const std::vector<Subject> subjects = {
+        {"reference pugixml parse",
+         [&] {
+             pugi::xml_document doc;
+             if (!doc.load_file(listPath.c_str())) std::abort();
+         }},
+        {"ParseServerListFile, plain",
+         [&] {
+             ServerModel model;
+             if (!LoadServerListFile(wxS("ServerList.xml"), model, nullptr)) std::abort();
+             servers = 0;
+             for (const ServerArea& area : model) servers += area.servers.size();
+         }},
+        {"start-up configuration files", [&] { ReadStartupFiles(wxString::FromUTF8(dir)); }},
+        // The enciphered list is read from a program directory of its own.
+        {"ParseServerListFile, enciphered",
+         [&] {
+             os::SetProgramDirectoryOverride(os::FromUtf8(encipheredDir));
+             ServerModel model;
+             const bool ok = LoadServerListFile(wxS("ServerList.xml"), model, nullptr);
+             os::SetProgramDirectoryOverride(os::FromUtf8(dir));
+             if (!ok) std::abort();
+         }},
+    };
 
-    Write(dir + "ServerList.xml", Encipher(xml));
-    const double enciphered = Time([&] {
-        ServerModel model;
-        if (!LoadServerListFile(wxS("ServerList.xml"), model, nullptr)) std::abort();
-    });
+    std::printf("server list: %d areas, %d servers, %zu bytes; %d rounds, reference and ours alternating\n", kAreas,
+                kAreas * kServersPerArea, xml.size(), kRounds);
+    for (const Heap heap : {Heap::kFresh, Heap::kReused}) {
+        const auto samples = RunRounds(subjects, heap);
+        if (servers != static_cast<std::size_t>(kAreas * kServersPerArea)) std::abort();
+        std::vector<double> listAndStartup;
+        for (int i = 0; i < kRounds; ++i) listAndStartup.push_back(samples[kPlain][i] + samples[kStartup][i]);
 
-    std::printf("server list: %d areas, %zu servers, %zu bytes (fastest of %d runs)\n", kAreas, servers, xml.size(),
-                kRuns);
-    std::printf("  reference pugixml parse           %10.0f us\n", reference);
-    std::printf("  ParseServerListFile, plain        %10.0f us   ratio %.2f\n", parse, parse / reference);
-    std::printf("  ParseServerListFile, enciphered   %10.0f us   ratio %.2f\n", enciphered, enciphered / reference);
-    std::printf("  start-up configuration files      %10.0f us   ratio %.2f\n", startup, startup / reference);
-    std::printf("  list + start-up files             %10.0f us   ratio %.2f (goal <= 2)\n", parse + startup,
-                (parse + startup) / reference);
+        std::printf(heap == Heap::kFresh ? "fresh heap (free pages returned to the system before every run):\n"
+                                         : "reused heap (the previous run's pages kept):\n");
+        const Figures reference = Summarise(samples[kReference]);
+        PrintFigures(subjects[kReference].label, reference);
+        for (const int s : {kPlain, kEnciphered, kStartup})
+            PrintRatio(subjects[s].label, Summarise(samples[s]), reference);
+        PrintRatio("list + start-up files", Summarise(listAndStartup), reference, "   (goal <= 2)");
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -2,99 +2,112 @@
 #include "server_list_file.h"
 
 #include "platform/duilib/UIMarkup.h"
+#include "platform/os/text_conv.h"
 
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// A base-10 number as the 32-bit wide-string conversion reads it: leading
-// blanks and a sign, digits up to the first other character, 0 without any,
-// clamped to the 32-bit range.
-std::int32_t ToNumber(const wchar_t* text)
+std::int32_t Clamp32(long long value)
 {
-    if (!text) return 0;
-    const long long value = std::wcstoll(text, nullptr, 10);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(value);
 }
 
-// The named attributes of one element after another, read in one pass
-// each into buffers kept from element to element, so that a value costs
-// only the allocation of its wxString.
-template <std::size_t N>
-class AttributeReader {
-public:
-    explicit AttributeReader(const std::array<const wchar_t*, N>& names)
-    {
-        for (std::size_t i = 0; i < N; ++i) m_requests[i] = {names[i], &m_values[i], false};
-    }
-    // The requests point into this object.
-    AttributeReader(const AttributeReader&) = delete;
-    AttributeReader& operator=(const AttributeReader&) = delete;
-
-    void Read(const DuiLib::CMarkupNode& node) { node.GetAttributeValues(m_requests); }
-
-    // Fills an empty out directly: no temporary wxString to share and release.
-    void Text(std::size_t i, wxString& out) const
-    {
-        if (m_requests[i].found) out.assign(m_values[i].data(), m_values[i].size());
-    }
-
-    std::int32_t Number(std::size_t i) const { return m_requests[i].found ? ToNumber(m_values[i].c_str()) : 0; }
-
-private:
-    std::array<std::wstring, N> m_values;
-    std::array<DuiLib::MarkupAttributeRequest, N> m_requests;
-};
-
-std::size_t CountChildren(const DuiLib::CMarkupNode& node, const wchar_t* name)
+bool IsAsciiSpace(char c)
 {
-    std::size_t n = 0;
-    for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling())
-        if (child.NameIs(name)) ++n;
-    return n;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Indexes into the name arrays below.
-enum ServerAttribute { kSid, kServerName, kAddress, kPort, kChargeIp, kState };
-constexpr std::array<const wchar_t*, 6> kServerAttributes = {L"sid", L"name", L"address", L"port", L"chargeIp", L"state"};
-using ServerReader = AttributeReader<kServerAttributes.size()>;
-
-enum AreaAttribute { kPid, kAreaName };
-constexpr std::array<const wchar_t*, 2> kAreaAttributes = {L"pid", L"name"};
-using AreaReader = AttributeReader<kAreaAttributes.size()>;
-
-std::unique_ptr<ServerEntry> ReadServer(const DuiLib::CMarkupNode& node, ServerReader& reader)
+// A base-10 number as the 32-bit wide-string conversion reads it: leading
+// blanks and a sign, digits up to the first other character, 0 without any,
+// clamped to the 32-bit range.
+std::int32_t ToNumber(std::string_view text)
 {
-    reader.Read(node);
-    auto entry = std::make_unique<ServerEntry>();
-    reader.Text(kSid, entry->sid);
-    reader.Text(kServerName, entry->name);
-    reader.Text(kAddress, entry->address);
-    reader.Text(kPort, entry->port);
-    reader.Text(kChargeIp, entry->chargeIp);
-    entry->state = reader.Number(kState);
-    return entry;
+    std::size_t i = 0;
+    while (i < text.size() && IsAsciiSpace(text[i])) ++i;
+    // A blank of another script may lead; the wide conversion knows them.
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80)
+        return Clamp32(std::wcstoll(os::FromUtf8(std::string(text)).c_str(), nullptr, 10));
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        // Past the 32-bit range the value only clamps.
+        if (value <= INT32_MAX) value = value * 10 + (text[i] - '0');
+    }
+    return Clamp32(negative ? -value : value);
 }
 
-ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaReader& areaReader, ServerReader& serverReader)
+// Indexes into the request arrays below.
+enum ServerAttribute { kSid, kServerName, kAddress, kPort, kChargeIp, kState, kServerAttributeCount };
+enum AreaAttribute { kPid, kAreaName, kAreaAttributeCount };
+
+using ServerRequests = std::array<DuiLib::MarkupAttributeText, kServerAttributeCount>;
+using AreaRequests = std::array<DuiLib::MarkupAttributeText, kAreaAttributeCount>;
+
+ServerRequests MakeServerRequests()
 {
-    areaReader.Read(node);
+    ServerRequests r;
+    r[kSid].name = "sid";
+    r[kServerName].name = "name";
+    r[kAddress].name = "address";
+    r[kPort].name = "port";
+    r[kChargeIp].name = "chargeIp";
+    r[kState].name = "state";
+    return r;
+}
+
+AreaRequests MakeAreaRequests()
+{
+    AreaRequests r;
+    r[kPid].name = "pid";
+    r[kAreaName].name = "name";
+    return r;
+}
+
+// A missing attribute reads as empty text.
+std::string_view Text(const DuiLib::MarkupAttributeText& r)
+{
+    return r.found ? r.value : std::string_view();
+}
+
+std::int32_t Number(const DuiLib::MarkupAttributeText& r)
+{
+    return r.found ? ToNumber(r.value) : 0;
+}
+
+ServerValues ReadServer(const DuiLib::CMarkupNode& node, ServerRequests& requests)
+{
+    node.GetAttributeTexts(requests);
+    return {Text(requests[kServerName]), Text(requests[kSid]),     Text(requests[kPort]),
+            Number(requests[kState]),    Text(requests[kAddress]), Text(requests[kChargeIp])};
+}
+
+// The servers' values point into the document until SetServers copies
+// them; the vector is reused from area to area.
+ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaRequests& areaRequests, ServerRequests& serverRequests,
+                    std::vector<ServerValues>& servers)
+{
+    node.GetAttributeTexts(areaRequests);
     ServerArea area;
-    area.pid = areaReader.Number(kPid);
-    areaReader.Text(kAreaName, area.name);
+    area.pid = Number(areaRequests[kPid]);
+    if (areaRequests[kAreaName].found) area.name = os::FromUtf8(std::string(areaRequests[kAreaName].value));
     // An area without any attribute keeps no servers.
     if (!node.HasAttributes()) return area;
-    area.servers.reserve(CountChildren(node, L"server"));
-    for (DuiLib::CMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (child.NameIs(L"server")) area.servers.push_back(ReadServer(child, serverReader));
+    servers.clear();
+    for (DuiLib::CMarkupNode child = node.FirstChildNamed("server"); child.IsValid();
+         child = child.NextSiblingNamed("server")) {
+        servers.push_back(ReadServer(child, serverRequests));
     }
+    area.SetServers(servers);
     return area;
 }
 
@@ -103,11 +116,12 @@ ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaReader& areaReader, Ser
 ServerModel ReadServerList(const DuiLib::CMarkupNode& root)
 {
     ServerModel model;
-    model.reserve(CountChildren(root, L"area"));
-    AreaReader areaReader(kAreaAttributes);
-    ServerReader serverReader(kServerAttributes);
-    for (DuiLib::CMarkupNode child = root.GetChild(); child.IsValid(); child = child.GetSibling()) {
-        if (child.NameIs(L"area")) model.push_back(ReadArea(child, areaReader, serverReader));
+    AreaRequests areaRequests = MakeAreaRequests();
+    ServerRequests serverRequests = MakeServerRequests();
+    std::vector<ServerValues> servers;
+    for (DuiLib::CMarkupNode child = root.FirstChildNamed("area"); child.IsValid();
+         child = child.NextSiblingNamed("area")) {
+        model.push_back(ReadArea(child, areaRequests, serverRequests, servers));
     }
     return model;
 }

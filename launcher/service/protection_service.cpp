@@ -1,10 +1,9 @@
 #include "launcher/service/protection_service.h"
 
-#include "launcher/service/process_control.h"
+#include "launcher/runlog.h"
 #include "launcher/service/service_commands.h"
 #include "launcher/service/service_queries.h"
 #include "platform/os/service_manager.h"
-#include "platform/os/ticks.h"
 
 namespace {
 
@@ -25,14 +24,6 @@ bool NeedsReplacing(const wxString& expectedPath)
 
 }  // namespace
 
-ProtectionServiceSteps SystemProtectionServiceSteps()
-{
-    return ProtectionServiceSteps{
-        [](std::uint32_t milliseconds) { os::Sleep(milliseconds); },
-        [] { KillProcessByName(kProtectionProgram, false); },
-    };
-}
-
 void RemoveProtectionServiceIn(const ProtectionServiceSteps& steps)
 {
     if (QueryServiceState(kProtectionServiceName) != 0) DeleteService(steps);
@@ -41,6 +32,11 @@ void RemoveProtectionServiceIn(const ProtectionServiceSteps& steps)
 void InstallAndStartProtectionServiceIn(const wxString& programDir, const ProtectionServiceSteps& steps)
 {
     const wxString expectedPath = programDir + kProtectionProgram;
+    std::wstring why;
+    if (!os::CurrentServiceManager().AcceptsServiceProgram(expectedPath.ToStdWstring(), why)) {
+        steps.warn(LOCATED_TEXT("%s(%d): protection service left as it is: %s", wxString(why)));
+        return;
+    }
     if (QueryServiceState(kProtectionServiceName) != 0 && NeedsReplacing(expectedPath)) {
         DeleteService(steps);
         steps.pause(200);

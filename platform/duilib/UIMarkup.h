@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace DuiLib {
 
@@ -20,6 +21,13 @@ struct MarkupAttributeRequest {
     bool found = false;
 };
 
+// One attribute wanted from CMarkupNode::GetAttributeTexts.
+struct MarkupAttributeText {
+    const char* name = nullptr;  // UTF-8
+    std::string_view value;      // the value as the document holds it (UTF-8)
+    bool found = false;
+};
+
 class CMarkupNode {
 public:
     CMarkupNode() = default;
@@ -28,6 +36,10 @@ public:
     CMarkupNode GetSibling() const;  // next element sibling
     CMarkupNode GetChild() const;    // first element child
     CMarkupNode GetChild(LPCTSTR name) const;
+    // The same for elements named utf8Name (exact, case-sensitive), found
+    // by the parser without converting names: for long runs of elements.
+    CMarkupNode FirstChildNamed(const char* utf8Name) const;
+    CMarkupNode NextSiblingNamed(const char* utf8Name) const;
     bool HasChildren() const;
     LPCTSTR GetName() const;
     // Whether the element is named name (exact, case-sensitive), without
@@ -46,6 +58,10 @@ public:
     // the document does not keep (its buffer is reused: no copies pile up
     // while the document lives). A request not found keeps its string.
     void GetAttributeValues(std::span<MarkupAttributeRequest> requests) const;
+    // The same without converting: each value stays the document's UTF-8
+    // text, valid while the document stays loaded. For readers that copy
+    // many values and widen few. Each name is asked for once.
+    void GetAttributeTexts(std::span<MarkupAttributeText> requests) const;
 
 private:
     friend class CMarkup;

@@ -126,6 +126,34 @@ CMarkupNode CMarkupNode::GetChild(LPCTSTR name) const
     return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
 }
 
+namespace {
+
+// The first element named name from n on (n included), as siblings go.
+pugi::xml_node ElementNamedFrom(pugi::xml_node n, const char* name)
+{
+    for (;;) {
+        const pugi::xml_node_type type = n.type();  // node_null for an empty handle
+        if (type == pugi::node_element || type == pugi::node_null) return n;
+        n = n.next_sibling(name);
+    }
+}
+
+}  // namespace
+
+CMarkupNode CMarkupNode::FirstChildNamed(const char* utf8Name) const
+{
+    if (!IsValid() || !utf8Name) return {};
+    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).child(utf8Name), utf8Name);
+    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
+}
+
+CMarkupNode CMarkupNode::NextSiblingNamed(const char* utf8Name) const
+{
+    if (!IsValid() || !utf8Name) return {};
+    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).next_sibling(utf8Name), utf8Name);
+    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
+}
+
 bool CMarkupNode::HasChildren() const
 {
     return GetChild().IsValid();
@@ -211,6 +239,50 @@ void CMarkupNode::GetAttributeValues(std::span<MarkupAttributeRequest> requests)
             if (r.name && NameMatches(name, r.name)) {
                 AssignWide(a.value(), *r.value);
                 r.found = true;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Names and values are short: loops of our own beat the library calls.
+bool SameText(const char* a, const char* b)
+{
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+std::string_view TextView(const char* text)
+{
+    const char* end = text;
+    while (*end) ++end;
+    return {text, static_cast<std::size_t>(end - text)};
+}
+
+}  // namespace
+
+void CMarkupNode::GetAttributeTexts(std::span<MarkupAttributeText> requests) const
+{
+    for (MarkupAttributeText& r : requests) r.found = false;
+    if (!IsValid() || requests.empty()) return;
+    // Elements of one kind mostly list their attributes in the order they
+    // are asked for: the search for a name starts after the last match.
+    const std::size_t n = requests.size();
+    std::size_t next = 0;
+    // The parser names an empty handle "", which no attribute is called:
+    // that ends the walk one library call sooner per attribute.
+    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute();; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (!*name) break;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = next + k < n ? next + k : next + k - n;
+            MarkupAttributeText& r = requests[i];
+            if (r.name && SameText(r.name, name)) {
+                r.value = TextView(a.value());
+                r.found = true;
+                next = i + 1 < n ? i + 1 : 0;
+                break;
             }
         }
     }

@@ -28,6 +28,13 @@ public:
     // Carries out one service tool command line ("sc create ...") without
     // waiting for it; a line it does not know is refused quietly.
     virtual void RunCommand(const std::wstring& commandLine) = 0;
+    // Whether the manager would install and start program as a service;
+    // when not, why (English text for the run log). A manager that runs
+    // services as the user who asks accepts any program.
+    virtual bool AcceptsServiceProgram(const std::wstring& program, std::wstring& why)
+    {
+        return true;
+    }
 };
 
 // The manager the launcher uses: the override if one is set, else systemd.

@@ -1,9 +1,12 @@
 #include "systemd_service_manager.h"
 
 #include "child_process.h"
+#include "root_only_path.h"
 #include "text_conv.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -127,11 +130,17 @@ std::string EscapeSpecifiers(const std::string& text)
     return out;
 }
 
-std::string UnitFileText(const std::string& description, const std::string& path)
+// A user manager has no multi-user.target; its start-up target is
+// default.target.
+std::string UnitFileText(SystemdScope scope, const std::string& description, const std::string& path)
 {
     return "[Unit]\nDescription=" + EscapeSpecifiers(description) + "\n\n[Service]\nExecStart=\"" +
-           EscapeExecPath(path) + "\"\n\n[Install]\nWantedBy=multi-user.target\n";
+           EscapeExecPath(path) + "\"\n\n[Install]\nWantedBy=" +
+           (scope == SystemdScope::kSystem ? "multi-user.target" : "default.target") + "\n";
 }
+
+// The program of a unit file as ExecStart holds it, without quotes.
+std::string ExecStartProgram(const std::string& unitText);
 
 bool ReadFile(const std::string& path, std::string& out)
 {
@@ -174,14 +183,23 @@ std::string LastValue(const std::string& text, const std::string& key)
     return value;
 }
 
+std::string ExecStartProgram(const std::string& unitText)
+{
+    std::string value = UnescapeExecValue(LastValue(unitText, "ExecStart"));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 }  // namespace
 
 struct SystemdServiceManager::UnitProperties {
     std::string loadState, activeState, unitFileState, fragmentPath;
 };
 
-SystemdServiceManager::SystemdServiceManager(std::string unitDirectory, std::string systemctlPath, bool available)
-    : unitDirectory_(std::move(unitDirectory)), systemctl_(std::move(systemctlPath)), available_(available)
+SystemdServiceManager::SystemdServiceManager(SystemdScope scope, std::string unitDirectory,
+                                             std::string systemctlPath, bool available)
+    : scope_(scope), unitDirectory_(std::move(unitDirectory)), systemctl_(std::move(systemctlPath)),
+      available_(available)
 {
 }
 
@@ -195,32 +213,71 @@ SystemdServiceManager::~SystemdServiceManager()
     if (worker_.joinable()) worker_.join();
 }
 
+SystemdScope SystemdServiceManager::ScopeOfCaller()
+{
+    return geteuid() == 0 ? SystemdScope::kSystem : SystemdScope::kUser;
+}
+
+std::string SystemdServiceManager::UserUnitDirectory()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/systemd/user";
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.config/systemd/user" : std::string();
+}
+
+bool SystemdServiceManager::UserManagerRuns()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime && runtime[0] == '/' ? runtime : "/run/user/" + std::to_string(geteuid());
+    return access((dir + "/systemd/private").c_str(), F_OK) == 0;
+}
+
 SystemdServiceManager& SystemdServiceManager::System()
 {
-    static SystemdServiceManager manager("/etc/systemd/system",
-                                         access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl",
-                                         access("/run/systemd/system", F_OK) == 0);
+    static const bool system = ScopeOfCaller() == SystemdScope::kSystem;
+    static SystemdServiceManager manager(
+        ScopeOfCaller(), system ? std::string("/etc/systemd/system") : UserUnitDirectory(),
+        access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl",
+        system ? access("/run/systemd/system", F_OK) == 0 : !UserUnitDirectory().empty() && UserManagerRuns());
     return manager;
 }
 
 std::string SystemdServiceManager::UnitPath(const std::string& unit) const { return unitDirectory_ + "/" + unit; }
 
-bool SystemdServiceManager::Systemctl(const std::vector<std::string>& args)
+bool SystemdServiceManager::Systemctl(std::vector<std::string> args)
 {
+    if (scope_ == SystemdScope::kUser) args.insert(args.begin(), "--user");
     return available_ && RunProgram(systemctl_, args, nullptr) == 0;
+}
+
+bool SystemdServiceManager::MayRun(const std::string& program) const
+{
+    std::string why;
+    return scope_ == SystemdScope::kUser || OnlyRootCanChange(program, why);
+}
+
+bool SystemdServiceManager::AcceptsServiceProgram(const std::wstring& program, std::wstring& why)
+{
+    // Without systemd every command fails quietly anyway.
+    if (scope_ == SystemdScope::kUser || !available_) return true;
+    std::string reason;
+    if (OnlyRootCanChange(ToUtf8(program), reason)) return true;
+    why = FromUtf8("a system service runs its program as root, but " + reason);
+    return false;
 }
 
 bool SystemdServiceManager::Show(const std::wstring& name, UnitProperties& out)
 {
     const std::string utf8 = ToUtf8(name);
     if (!available_ || !IsServiceName(utf8)) return false;
+    // A query answers for every command issued before it.
+    WaitIdle();
+    std::vector<std::string> args = {"show", utf8 + ".service", "--property=LoadState", "--property=ActiveState",
+                                     "--property=UnitFileState", "--property=FragmentPath"};
+    if (scope_ == SystemdScope::kUser) args.insert(args.begin(), "--user");
     std::string text;
-    if (RunProgram(systemctl_,
-                   {"show", utf8 + ".service", "--property=LoadState", "--property=ActiveState",
-                    "--property=UnitFileState", "--property=FragmentPath"},
-                   &text) != 0) {
-        return false;
-    }
+    if (RunProgram(systemctl_, args, &text) != 0) return false;
     out.loadState = LastValue(text, "LoadState");
     out.activeState = LastValue(text, "ActiveState");
     out.unitFileState = LastValue(text, "UnitFileState");
@@ -267,8 +324,10 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
     const std::string unitPath = UnitPath(unit);
     switch (command->kind) {
     case ScCommand::kCreate: {
-        if (access(unitPath.c_str(), F_OK) == 0) return false;
-        if (!WriteFileReplacing(unitPath, UnitFileText(command->text, command->path))) return false;
+        if (access(unitPath.c_str(), F_OK) == 0 || !MayRun(command->path)) return false;
+        std::error_code ec;
+        std::filesystem::create_directories(unitDirectory_, ec);
+        if (!WriteFileReplacing(unitPath, UnitFileText(scope_, command->text, command->path))) return false;
         const bool reloaded = Systemctl({"daemon-reload"});
         return Systemctl({"enable", unit}) && reloaded;
     }
@@ -284,8 +343,15 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
         }
         return WriteFileReplacing(unitPath, updated) && Systemctl({"daemon-reload"});
     }
-    case ScCommand::kStart:
+    case ScCommand::kStart: {
+        // As root only a unit of ours whose program no one else can change
+        // is started: not one left by an earlier launcher with a program in
+        // a directory the player can write.
+        std::string text;
+        if (scope_ == SystemdScope::kSystem && (!ReadFile(unitPath, text) || !MayRun(ExecStartProgram(text))))
+            return false;
         return Systemctl({"start", "--no-block", unit});
+    }
     case ScCommand::kDelete: {
         const bool disabled = Systemctl({"disable", unit});
         Systemctl({"stop", "--no-block", unit});

@@ -7,8 +7,16 @@
 //   sc start NAME                start --no-block
 //   sc delete NAME               disable, stop --no-block, unit file
 //                                removed, daemon-reload
-// Anything else is refused. Without a running systemd every query reads 0
-// or empty and every command fails quietly.
+// Anything else is refused. Commands run in order on the manager's own
+// thread; a query first waits for the commands issued before it. Without a
+// running systemd every query reads 0 or empty and every command fails
+// quietly.
+//
+// A system unit runs its program as root, so the system manager creates
+// and starts only units of its directory whose program no one but root can
+// change (os::OnlyRootCanChange), and AcceptsServiceProgram says why not. A
+// user unit (systemctl --user) runs as the user whose manager it is and
+// takes any program.
 #pragma once
 
 #include "service_manager.h"
@@ -22,22 +30,32 @@
 
 namespace os {
 
+enum class SystemdScope { kSystem, kUser };
+
 class SystemdServiceManager : public ServiceManager {
 public:
-    SystemdServiceManager(std::string unitDirectory, std::string systemctlPath, bool available);
+    SystemdServiceManager(SystemdScope scope, std::string unitDirectory, std::string systemctlPath, bool available);
     ~SystemdServiceManager() override;
     SystemdServiceManager(const SystemdServiceManager&) = delete;
     SystemdServiceManager& operator=(const SystemdServiceManager&) = delete;
 
-    // The system's manager: /etc/systemd/system, available when systemd
-    // is the running init system.
+    // The manager of whoever runs the launcher: for root the system manager
+    // (/etc/systemd/system), available when systemd is the running init
+    // system; for anyone else the user's own manager (its units in
+    // $XDG_CONFIG_HOME/systemd/user), available when it runs.
     static SystemdServiceManager& System();
+    // What System() is made of: the system scope for root, else the user's;
+    // the calling user's unit directory; whether the user's manager runs.
+    static SystemdScope ScopeOfCaller();
+    static std::string UserUnitDirectory();
+    static bool UserManagerRuns();
 
     std::uint32_t QueryState(const std::wstring& name) override;
     std::uint32_t QueryStartType(const std::wstring& name) override;
     std::wstring QueryImagePath(const std::wstring& name) override;
     // Queued and carried out in order on the manager's own thread.
     void RunCommand(const std::wstring& commandLine) override;
+    bool AcceptsServiceProgram(const std::wstring& program, std::wstring& why) override;
 
     // Carries out one command line now; false when it is refused or a step
     // fails.
@@ -48,10 +66,12 @@ public:
 private:
     struct UnitProperties;
     bool Show(const std::wstring& name, UnitProperties& out);
-    bool Systemctl(const std::vector<std::string>& args);
+    bool Systemctl(std::vector<std::string> args);
     std::string UnitPath(const std::string& unit) const;
+    bool MayRun(const std::string& program) const;
     void Worker();
 
+    const SystemdScope scope_;
     const std::string unitDirectory_;
     const std::string systemctl_;
     const bool available_;

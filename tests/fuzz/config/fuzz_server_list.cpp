@@ -40,9 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = LoadServerListFile(wxS("ServerList.xml"), model, [&] { replaced = true; });
     if (!ok && (replaced || model.size() != 1)) std::abort();
     if (replaced && !ok) std::abort();
-    for (const ServerArea& area : model)
-        for (const auto& entry : area.servers)
+    // Every text is read back whole, as bytes and widened.
+    for (const ServerArea& area : model) {
+        for (const ServerEntry* entry : area.servers) {
             if (!entry) std::abort();
+            for (const ServerText* text : {&entry->name, &entry->sid, &entry->port, &entry->address, &entry->chargeIp}) {
+                std::size_t sum = 0;
+                for (char c : text->Utf8()) sum += static_cast<unsigned char>(c);
+                if (text->Wide().empty() != text->empty() || (text->empty() && sum != 0)) std::abort();
+            }
+        }
+    }
     // The work file never outlives the parse.
     if (access((path + ".tmp").c_str(), F_OK) == 0) std::abort();
     return 0;

@@ -3,6 +3,7 @@
 #include "launcher/serverlist/server_list_file.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -27,8 +28,9 @@ std::vector<Area> Flatten(const ServerModel& model)
     for (const ServerArea& a : model) {
         Area area{a.pid, a.name.utf8_string(), {}};
         for (const auto& s : a.servers)
-            area.servers.push_back({s->name.utf8_string(), s->sid.utf8_string(), s->port.utf8_string(), s->state,
-                                    s->address.utf8_string(), s->chargeIp.utf8_string()});
+            area.servers.push_back({s->name.Wide().utf8_string(), s->sid.Wide().utf8_string(),
+                                    s->port.Wide().utf8_string(), s->state, s->address.Wide().utf8_string(),
+                                    s->chargeIp.Wide().utf8_string()});
         out.push_back(std::move(area));
     }
     return out;
@@ -66,9 +68,14 @@ const ParseCase kCases[] = {
       {2, "网通", {{"", "21", "", 0, "", ""}}}}},
     {"numbers as the wide conversion reads them",
      "<tarin><area pid=\" -12abc\" name=\"A\"><server state=\"3abc\" port=\"70x\"/><server state=\"x\"/>"
-     "<server state=\"99999999999\"/><server state=\"+4\"/></area></tarin>",
+     "<server state=\"99999999999\"/><server state=\"+4\"/><server state=\"-2147483648\"/>"
+     "<server state=\"-99999999999\"/><server state=\"\xC3\xA9" "5\"/><server state=\"- 5\"/></area></tarin>",
      {{-12, "A", {{"", "", "70x", 3, "", ""}, {"", "", "", 0, "", ""}, {"", "", "", 2147483647, "", ""},
-                  {"", "", "", 4, "", ""}}}}},
+                  {"", "", "", 4, "", ""}, {"", "", "", INT32_MIN, "", ""}, {"", "", "", INT32_MIN, "", ""},
+                  {"", "", "", 0, "", ""}, {"", "", "", 0, "", ""}}}}},
+    {"text that is not UTF-8 reads as replacement characters",
+     "<tarin><area name=\"a\xFF\"><server name=\"\xC3\"/></area></tarin>",
+     {{0, "a\xEF\xBF\xBD", {{"\xEF\xBF\xBD", "", "", 0, "", ""}}}}},
     {"area without attributes has no servers", "<tarin><area><server sid=\"1\"/></area><area name=\"B\"/></tarin>",
      {{0, "", {}}, {0, "B", {}}}},
     {"other elements and names differing in case are skipped",
@@ -135,18 +142,41 @@ TEST_F(ServerListParse, UnreadableOrForeignFilesLeaveTheModel)
         if (c.exists) WriteFile(*this / "ServerList.xml", c.content);
         ServerModel model;
         model.emplace_back().name = "previous";
-        model.back().servers.push_back(std::make_unique<ServerEntry>());
-        const ServerEntry* entry = model.back().servers.back().get();
+        const ServerValues previous[] = {{"n", "1", "7000", 0, "127.0.0.1", "c"}};
+        model.back().SetServers(previous);
+        const ServerEntry* entry = model.back().servers.back();
         bool replaced = false;
         EXPECT_EQ(LoadServerListFile(wxS("ServerList.xml"), model, [&] { replaced = true; }), c.result);
         EXPECT_FALSE(replaced);
         ASSERT_EQ(model.size(), 1u);
         EXPECT_EQ(model[0].name, "previous");
-        EXPECT_EQ(model[0].servers[0].get(), entry);
+        EXPECT_EQ(model[0].servers[0], entry);
         EXPECT_EQ(FileCount(dir.path()), c.exists ? 1u : 0u);
     }
     ServerModel model;
     EXPECT_FALSE(LoadServerListFile(wxString(), model, nullptr));
+}
+
+// The popup's items point at entries: growing or moving the model moves
+// no entry and no text.
+TEST_F(ServerListParse, EntriesStayPutWhileTheModelMoves)
+{
+    WriteFile(*this / "ServerList.xml", "<tarin><area name=\"A\"><server sid=\"7\" name=\"甲\"/>"
+                                        "<server sid=\"8\" name=\"乙\"/></area></tarin>");
+    ServerModel model;
+    ASSERT_TRUE(LoadServerListFile(wxS("ServerList.xml"), model, nullptr));
+    const ServerEntry* second = model[0].servers[1];
+    const char* name = second->name.Utf8().data();
+    for (int i = 0; i < 100; ++i) model.emplace_back();
+    ServerModel moved = std::move(model);
+    EXPECT_EQ(moved[0].servers[1], second);
+    EXPECT_EQ(second->name.Utf8().data(), name);
+    EXPECT_EQ(second->name, wxString::FromUTF8("乙"));
+    EXPECT_EQ(second->sid, L"8");
+    EXPECT_FALSE(second->sid == wxString("7"));
+    EXPECT_TRUE(second->port.empty());
+    const wxString kept = second->name;
+    EXPECT_EQ(kept, wxString::FromUTF8("乙"));
 }
 
 TEST_F(ServerListParse, LargeListsAndValues)
@@ -162,7 +192,7 @@ TEST_F(ServerListParse, LargeListsAndValues)
     ASSERT_EQ(model.size(), 100001u);
     EXPECT_EQ(model[99999].pid, 99999);
     EXPECT_EQ(model.back().name.size(), big.size());
-    EXPECT_EQ(model.back().servers[0]->address.size(), big.size());
+    EXPECT_EQ(model.back().servers[0]->address.Wide().size(), big.size());
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The markup reader over plain files and memory.
 #include "test_window.h"
 
+#include "platform/os/text_conv.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace duitest {
 namespace {
@@ -88,6 +91,40 @@ TEST(Markup, AttributeValuesInOnePassMatchTheLookupByName)
     EXPECT_EQ(value, L"kept");
 }
 
+// The UTF-8 reading finds what the lookup by name finds, in whatever order
+// the element lists its attributes and the requests ask for them.
+TEST(Markup, AttributeTextsMatchTheLookupByName)
+{
+    const char* xml = "<r><e x=\"1\" X=\"2\" xy=\"3\" x=\"4\" 名=\"五\" v=\"中 &amp; \xC3\xA9\" e=\"\"/>"
+                      "<e v=\"a\" xy=\"b\" x=\"c\"/><e/></r>";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    const char* names[] = {"x", "X", "xy", "名", "v", "e", "", "xyz", "missing"};
+    const wchar_t* wideNames[] = {L"x", L"X", L"xy", L"名", L"v", L"e", L"", L"xyz", L"missing"};
+    constexpr std::size_t kCount = std::size(names);
+    MarkupAttributeText requests[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) requests[i].name = names[i];
+    MarkupAttributeText reversed[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) reversed[i].name = names[kCount - 1 - i];
+    int elements = 0;
+    for (CMarkupNode e = markup.GetRoot().GetChild(); e.IsValid(); e = e.GetSibling(), ++elements) {
+        e.GetAttributeTexts(requests);
+        e.GetAttributeTexts(reversed);
+        for (std::size_t i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(std::to_string(elements) + " " + names[i]);
+            const wchar_t* byName = e.GetAttributeValue(wideNames[i]);
+            ASSERT_EQ(requests[i].found, byName != nullptr);
+            ASSERT_EQ(reversed[kCount - 1 - i].found, byName != nullptr);
+            if (!byName) continue;
+            EXPECT_EQ(os::FromUtf8(std::string(requests[i].value)), byName);
+            EXPECT_EQ(reversed[kCount - 1 - i].value, requests[i].value);
+        }
+    }
+    EXPECT_EQ(elements, 3);
+    CMarkupNode().GetAttributeTexts(requests);
+    for (const MarkupAttributeText& r : requests) EXPECT_FALSE(r.found);
+}
+
 TEST(Markup, NameIsComparesTheWholeNameExactly)
 {
     const char* xml = "<root><server/><Server/><servers/><名/></root>";
@@ -100,6 +137,29 @@ TEST(Markup, NameIsComparesTheWholeNameExactly)
     }
     EXPECT_FALSE(CMarkupNode().NameIs(L"server"));
     EXPECT_FALSE(markup.GetRoot().NameIs(nullptr));
+}
+
+// The walk by name visits exactly the elements the plain walk finds named
+// so, in order, past text, comments and other elements.
+TEST(Markup, WalkByNameMatchesTheFilteredWalk)
+{
+    const char* xml = "<root>text<server n=\"1\"/><!-- c --><Server n=\"x\"/><servers n=\"y\"/>more"
+                      "<server n=\"2\"><server n=\"inner\"/></server><名 n=\"3\"/><server n=\"4\"/></root>";
+    CMarkup markup;
+    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
+    const CMarkupNode root = markup.GetRoot();
+    for (const char* name : {"server", "Server", "名", "missing"}) {
+        SCOPED_TRACE(name);
+        const std::wstring wide = os::FromUtf8(name);
+        std::vector<std::wstring> expected, walked;
+        for (CMarkupNode n = root.GetChild(); n.IsValid(); n = n.GetSibling())
+            if (n.NameIs(wide.c_str())) expected.push_back(n.GetAttributeValue(L"n"));
+        for (CMarkupNode n = root.FirstChildNamed(name); n.IsValid(); n = n.NextSiblingNamed(name))
+            walked.push_back(n.GetAttributeValue(L"n"));
+        EXPECT_EQ(walked, expected);
+    }
+    EXPECT_FALSE(CMarkupNode().FirstChildNamed("server").IsValid());
+    EXPECT_FALSE(root.FirstChildNamed(nullptr).IsValid());
 }
 
 TEST(Markup, FailuresLeaveNoDocument)

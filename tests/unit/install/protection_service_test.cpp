@@ -45,6 +45,13 @@ public:
         }
         if (line.StartsWith(wxS("sc start ")) && service.installed) service.state = os::kServiceRunning;
     }
+    bool AcceptsServiceProgram(const std::wstring& program, std::wstring& why) override
+    {
+        events_.push_back("accepts " + wxString(program).ToStdString(wxConvUTF8));
+        why = refusal;
+        return refusal.empty();
+    }
+    std::wstring refusal;  // non-empty: programs are refused for this reason
 
 private:
     std::vector<std::string>& events_;
@@ -57,6 +64,8 @@ protected:
     ProtectionServiceSteps steps{
         [this](std::uint32_t ms) { events.push_back("pause " + std::to_string(ms)); },
         [this] { events.push_back("kill reRare.exe"); },
+        // The record without its source location.
+        [this](const wxString& text) { events.push_back("warning " + text.AfterFirst(')').Mid(2).utf8_string()); },
     };
     void SetUp() override { os::SetServiceManagerOverride(&manager); }
     void TearDown() override { os::SetServiceManagerOverride(nullptr); }
@@ -109,7 +118,27 @@ TEST_F(ProtectionService, InstallAndStartDecisions)
         events.clear();
         manager.service = c.before;
         InstallAndStartProtectionServiceIn(wxString::FromUTF8(c.programDir), steps);
-        EXPECT_EQ(events, c.expected);
+        std::vector<std::string> expected = {"accepts " + c.programDir + "reRare.exe"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(events, expected);
+    }
+}
+
+// A program the manager will not run as a service: one warning, and the
+// service is left as it is whatever its state.
+TEST_F(ProtectionService, RefusedProgramChangesNothing)
+{
+    manager.refusal = L"/games is writable by group or others";
+    const ScriptedService states[] = {{}, {true, 1, 3, L"/games/Old/reRare.exe"}, {true, 4, 2, L"/games/reRare.exe"}};
+    for (const ScriptedService& before : states) {
+        events.clear();
+        manager.service = before;
+        InstallAndStartProtectionServiceIn(wxS("/games/"), steps);
+        EXPECT_EQ(events, (std::vector<std::string>{
+                              "accepts /games/reRare.exe",
+                              "warning protection service left as it is: /games is writable by group or others"}));
+        EXPECT_EQ(manager.service.installed, before.installed);
+        EXPECT_EQ(manager.service.state, before.state);
     }
 }
 

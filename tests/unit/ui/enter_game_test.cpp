@@ -33,6 +33,8 @@ TEST_F(LauncherUi, WhileAnUpdateIsDueTheButtonAsksToWait)
     WriteRecordingClient(dir.path());
     WriteProgramFile("ServerList.xml", kThreeAreas);
     StartLauncher();
+    // Pressed in the moment before the update driver disables the button.
+    record->enterGameBtn->SetEnabled(true);
     record->needUpdate = true;
     ASSERT_TRUE(Headless::ClickControl(Main(), L"EnterGameBtn"));
 
@@ -79,6 +81,7 @@ TEST_F(LauncherUi, ChosenServerReachesTheClientThroughTheSettingsFile)
     choice.chargeIp = wxS("127.0.0.8");
     choice.sid = wxS("999");
     ChosenServer::Set(choice);
+    record->enterGameBtn->SetEnabled(true);
     ASSERT_TRUE(Headless::ClickControl(Main(), L"EnterGameBtn"));
 
     ASSERT_TRUE(AwaitFile(dir / "client-args").has_value());
@@ -102,6 +105,7 @@ TEST_F(LauncherUi, MissingClientIsReportedAndTheLauncherEnds)
 {
     WriteProgramFile("ServerList.xml", kThreeAreas);
     StartLauncher();
+    record->enterGameBtn->SetEnabled(true);
     ASSERT_TRUE(Headless::ClickControl(Main(), L"EnterGameBtn"));
 
     const auto boxes = Headless::MessageBoxes();

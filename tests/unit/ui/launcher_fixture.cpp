@@ -1,9 +1,13 @@
 #include "launcher_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "launcher/config/display_settings.h"
 #include "launcher/config/settings_record.h"
 #include "launcher/config/version_record.h"
 #include "launcher/serverlist/chosen_server.h"
+#include "launcher/mythread.h"
 #include "platform/os/program_dir.h"
 
 #include <cstdlib>
@@ -86,6 +90,12 @@ void LauncherUi::StartLauncher(int width, int height)
     record->CenterWindow();
     DuiLib::Headless::PumpUntilIdle();
     ASSERT_NE(record->updateWnd, nullptr) << "the window was not prepared";
+    // A pass whose thread could not start never clears the request.
+    for (int i = 0; i < 500 && record->serverListRequested && MyThread::Alive() > 0; ++i) {
+        DuiLib::Headless::PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DuiLib::Headless::PumpUntilIdle();
 }
 
 std::wstring LauncherUi::ButtonText(DuiLib::HWND hwnd, const std::wstring& name) const

@@ -48,7 +48,10 @@ protected:
     // "tn.ini" with the saved server keys (empty ones are left out).
     void WriteSavedServer(const std::string& sid, const std::string& address = {}, const std::string& port = {}) const;
 
-    // Creates and prepares the main window for a display of that size.
+    // Creates and prepares the main window for a display of that size, and
+    // waits for the start-up server-list pass (these tests configure no list
+    // address, so it fails at once and leaves the start button disabled, as
+    // the update driver would find it).
     void StartLauncher(int width = 1024, int height = 768);
     DuiLib::HWND Main() const { return record->GetHWND(); }
     DuiLib::HWND Update() const { return record->updateWnd->GetHWND(); }

@@ -44,6 +44,11 @@ TEST_P(ReloadChoice, ChoosesSavesAndGatesTheStartButton)
     WriteSavedServer(c.sid, c.address, c.port);
     WriteProgramFile("ServerList.xml", c.list);
     StartLauncher();
+    // The update driver has enabled the button; a reload then only ever
+    // disables it, when the choice is incomplete.
+    record->enterGameBtn->SetEnabled(true);
+    ASSERT_TRUE(record->updateWnd->ReloadServers());
+    Headless::PumpUntilIdle();
 
     EXPECT_EQ(ButtonText(Update(), L"ServerBtn"), c.button);
     EXPECT_EQ(ChosenServer::Get().sid.ToStdString(), c.chosenSid);
