@@ -3,14 +3,18 @@
 #include "launcher/runlog.h"
 #include "launcher/update/entry_copier.h"
 #include "launcher/update/file_copy.h"
+#include "launcher/update/fs_path.h"
 #include "launcher/update/pack_index.h"
 #include "platform/os/file_range.h"
+#include "platform/os/file_sync.h"
 
-#include <wx/file.h>
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pack {
 namespace {
@@ -53,16 +57,14 @@ bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* record
     return true;
 }
 
-bool WriteIndexEdits(const PackIndex& index, const IndexEdits& edits)
+bool WriteIndexEdits(int fd, const PackIndex& index, const IndexEdits& edits)
 {
-    wxFile file;
-    if (!file.Open(index.path, wxFile::read_write)) return false;
     if (edits.AnyChanged() &&
-        !WriteRecords(file.fd(), edits.firstChanged, index.records.data() + edits.firstChanged,
+        !WriteRecords(fd, edits.firstChanged, index.records.data() + edits.firstChanged,
                       std::size_t{edits.lastChanged} - edits.firstChanged + 1)) {
         return false;
     }
-    return WriteRecords(file.fd(), index.count, edits.appended.data(), edits.appended.size());
+    return WriteRecords(fd, index.count, edits.appended.data(), edits.appended.size());
 }
 
 PackIndexRecord FromPatch(const PackIndexRecord& patch, std::uint32_t dataOffset)
@@ -127,54 +129,186 @@ void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
     std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
 }
 
-bool ApplyPatch(const wxString& packageDataPath, const wxString& installedDataPath, const PatchIndex& patch,
-                PackIndex& installed, const wxString& installedIndexPath, const wxString& packageIndexPath,
-                InstallLog* log)
+// An installed pack file opened below the program directory, never through
+// a link in its own name.
+struct OpenPackFile {
+    std::string relative;
+    os::UniqueFd fd;
+    struct stat st {};
+
+    bool Open(const install::InstallDir& dir, const std::string& name)
+    {
+        relative = name;
+        std::string leaf;
+        const os::UniqueFd parent = dir.Root().OpenParent(name, leaf);
+        fd = os::UniqueFd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1);
+        return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+};
+
+install::FileUndo UndoOf(const OpenPackFile& file)
 {
-    wxFile packageData;
-    wxFile installedData;
-    if (!packageData.Open(packageDataPath, wxFile::read) || !installedData.Open(installedDataPath, wxFile::read_write)) {
+    install::FileUndo undo;
+    undo.relative = file.relative;
+    undo.device = file.st.st_dev;
+    undo.inode = file.st.st_ino;
+    undo.size = static_cast<std::uint64_t>(file.st.st_size);
+    return undo;
+}
+
+// Keeps the original bytes from..to (cut at the original end) for the undo.
+bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, install::FileUndo& undo)
+{
+    to = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(file.st.st_size));
+    if (from >= to) return true;
+    install::FileUndo::Region& region = undo.regions.emplace_back();
+    region.offset = from;
+    region.bytes.resize(static_cast<std::size_t>(to - from));
+    return os::ReadAt(file.fd.Get(), from, region.bytes.data(), to - from) == static_cast<std::int64_t>(to - from);
+}
+
+// The first index byte the edits change, or the end when none.
+std::uint64_t FirstEditedByte(const PackIndex& index, const IndexEdits& edits, std::uint64_t end)
+{
+    std::uint64_t first = end;
+    if (edits.AnyChanged()) first = PackIndex::FieldPosition(edits.firstChanged, kDataOffset);
+    if (!edits.appended.empty()) first = std::min(first, PackIndex::FieldPosition(index.count, kDataOffset));
+    return first;
+}
+
+// Records what undoes the index edits: the records they rewrite, the
+// bytes the appended records cover (a trailing partial record), the length.
+bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
+                     const IndexEdits& edits)
+{
+    install::FileUndo undo = UndoOf(file);
+    if (edits.AnyChanged() &&
+        !SaveRegion(file, PackIndex::FieldPosition(edits.firstChanged, kDataOffset),
+                    PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), undo)) {
         return false;
     }
-    const wxFileOffset packageSize = packageData.Length();
-    const wxFileOffset dataEnd = installedData.Length();
-    if (packageSize < 0 || dataEnd < 0) return false;
+    if (!edits.appended.empty() &&
+        !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
+        return false;
+    }
+    return journal.Undo(undo);
+}
+
+// Records the state a change left the file in (see install::FileDone).
+bool RecordDone(install::InstallJournal& journal, const OpenPackFile& file, std::uint64_t checkFrom)
+{
+    struct stat st {};
+    install::FileDone done;
+    done.relative = file.relative;
+    if (::fstat(file.fd.Get(), &st) != 0) return false;
+    done.inode = st.st_ino;
+    done.size = static_cast<std::uint64_t>(st.st_size);
+    done.checkFrom = std::min(checkFrom, done.size);
+    return install::ChecksumRange(file.fd.Get(), done.checkFrom, done.size, done.checksum) && journal.Done(done);
+}
+
+bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, const IndexEdits& edits)
+{
+    install::InstallJournal* journal = dir.Journal();
+    if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
+    if (!WriteIndexEdits(index.fd.Get(), loaded, edits)) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(index.st.st_size);
+    return !journal || RecordDone(*journal, index, FirstEditedByte(loaded, edits, end));
+}
+
+bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const OpenPackFile& data,
+                const OpenPackFile& index, const PatchIndex& patch, PackIndex& installed,
+                const wxString& installedIndexPath, const wxString& packageIndexPath, InstallLog* log)
+{
+    const os::UniqueFd packageData(::open(install::FsPath(packageDataPath).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat packageSt {};
+    if (!packageData || ::fstat(packageData.Get(), &packageSt) != 0) return false;
+    const std::uint64_t packageSize = static_cast<std::uint64_t>(packageSt.st_size);
+    const std::uint64_t dataEnd = static_cast<std::uint64_t>(data.st.st_size);
 
     std::vector<CopyStep> steps;
     IndexEdits edits;
-    if (!PlanMerge(patch, static_cast<std::uint64_t>(packageSize), static_cast<std::uint64_t>(dataEnd), installed,
-                   steps, edits)) {
+    if (!PlanMerge(patch, packageSize, dataEnd, installed, steps, edits)) {
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
         return false;
     }
-    OrderForWriting(steps, static_cast<std::uint64_t>(dataEnd));
-    EntryCopier copier(packageData.fd(), static_cast<std::uint64_t>(packageSize), installedData.fd());
+    // Entries rewritten in place are written again, byte for byte, when
+    // the package is installed again; the data file's undo is its length.
+    install::InstallJournal* journal = dir.Journal();
+    if (journal && (!journal->Undo(UndoOf(data)) || !RecordIndexUndo(*journal, index, installed, edits) ||
+                    !journal->Sync())) {
+        return false;
+    }
+    OrderForWriting(steps, dataEnd);
+    EntryCopier copier(packageData.Get(), packageSize, data.fd.Get());
     for (const CopyStep& step : steps) {
         if (!copier.Copy(step.from, step.to, step.size)) return false;
     }
     if (!copier.Finish()) return false;
+    if (journal) os::StartWriteback(data.fd.Get());
     // Data first: an interruption leaves the index on the old entries.
-    return WriteIndexEdits(installed, edits);
+    if (!WriteIndexEdits(index.fd.Get(), installed, edits)) return false;
+    const std::uint64_t indexEnd = static_cast<std::uint64_t>(index.st.st_size);
+    // The data file is known by its length: a checksum of what was
+    // appended would read it all back.
+    return !journal || (RecordDone(*journal, data, std::numeric_limits<std::uint64_t>::max()) &&
+                        RecordDone(*journal, index, FirstEditedByte(installed, edits, indexEnd)));
+}
+
+// The pack is not installed yet: the package's data and index are copied.
+bool InstallNewPack(install::InstallDir& dir, const wxString& packageDataPath, const wxString& packageIndexPath,
+                    const std::string& dataRelative, const std::string& indexRelative)
+{
+    if (install::InstallJournal* journal = dir.Journal()) {
+        OpenPackFile oldIndex;
+        bool recorded = journal->FileCreated(dataRelative);
+        if (oldIndex.Open(dir, indexRelative)) {
+            install::FileUndo undo = UndoOf(oldIndex);
+            recorded = recorded && SaveRegion(oldIndex, 0, undo.size, undo) && journal->Undo(undo) && journal->Sync();
+        } else {
+            recorded = recorded && journal->FileCreated(indexRelative);
+        }
+        if (!recorded) return false;
+    }
+    return install::ReplaceWithCopy(dir, packageDataPath, dataRelative, install::Replace::kInPlaceAllowed) &&
+           install::ReplaceWithCopy(dir, packageIndexPath, indexRelative, install::Replace::kInPlaceAllowed);
+}
+
+// The relative name cut at its last ".", which must lie in its last
+// component; empty when there is none.
+std::string DataName(const std::string& indexRelative)
+{
+    const std::size_t dot = indexRelative.rfind('.');
+    if (dot == std::string::npos || indexRelative.find('/', dot) != std::string::npos) return {};
+    return indexRelative.substr(0, dot);
+}
+
+install::InstallDir ParentAsDir(const wxString& path, std::string& relative)
+{
+    install::InstallDir dir;
+    const int slash = path.Find('/', true);
+    dir.Open(slash == wxNOT_FOUND ? wxString(wxS("./")) : path.Left(static_cast<std::size_t>(slash) + 1));
+    relative = install::RelativeName(slash == wxNOT_FOUND ? path : path.Mid(static_cast<std::size_t>(slash) + 1));
+    return dir;
 }
 
 }  // namespace
 
-bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath, InstallLog* log)
+bool MergeDataFiles(install::InstallDir& dir, const wxString& packageIndexPath, const std::string& indexRelative,
+                    InstallLog* log)
 {
     const int packageDot = packageIndexPath.Find('.', true);
-    const int installedDot = installedIndexPath.Find('.', true);
-    if (packageDot == wxNOT_FOUND || installedDot == wxNOT_FOUND) return false;
-    const wxString packageDataPath = packageIndexPath.Left(packageDot);
-    const wxString installedDataPath = installedIndexPath.Left(installedDot);
+    const std::string dataRelative = DataName(indexRelative);
+    if (packageDot == wxNOT_FOUND || dataRelative.empty()) return false;
+    const wxString packageDataPath = packageIndexPath.Left(static_cast<std::size_t>(packageDot));
+    const wxString installedIndexPath = dir.FullPath(indexRelative);
 
-    if (!wxFileExists(installedDataPath)) {
-        if (install::ReplaceWithCopy(packageDataPath, installedDataPath) &&
-            install::ReplaceWithCopy(packageIndexPath, installedIndexPath)) {
-            return true;
-        }
+    struct stat st {};
+    if (!dir.Root().StatEntry(dataRelative, st)) {
+        if (InstallNewPack(dir, packageDataPath, packageIndexPath, dataRelative, indexRelative)) return true;
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d):  in pathList.xml %s may be config error! or %s file not exsited ",
                                     packageDataPath, packageIndexPath));
@@ -185,40 +319,59 @@ bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedI
         if (log) log->Error(LOCATED_TEXT("%s(%d):   %s file not exsited ", packageIndexPath));
         return false;
     }
-    if (!wxFileExists(installedIndexPath)) {
+    if (!dir.Root().StatEntry(indexRelative, st)) {
         if (log) log->Error(LOCATED_TEXT("%s(%d): %s file not exsited ", installedIndexPath));
         return false;
     }
 
+    OpenPackFile data, index;
     PackIndex installed;
     PatchIndex patch;
-    if (!LoadPackIndex(installedDataPath + wxS(".i"), installed) || !LoadPatchIndex(packageDataPath + wxS(".i"), patch)) {
+    if (!data.Open(dir, dataRelative) || !index.Open(dir, indexRelative) || !LoadPackIndex(index.fd.Get(), installed) ||
+        !LoadPatchIndex(packageDataPath + wxS(".i"), patch)) {
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
         return false;
     }
-    return ApplyPatch(packageDataPath, installedDataPath, patch, installed, installedIndexPath, packageIndexPath, log);
+    installed.path = installedIndexPath;
+    return ApplyPatch(dir, packageDataPath, data, index, patch, installed, installedIndexPath, packageIndexPath, log);
 }
 
-bool PatchIndexFile(const wxString& packageIndexPath, const wxString& installedIndexPath)
+bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath, InstallLog* log)
 {
-    if (!wxFileExists(installedIndexPath)) {
-        if (!install::ReplaceWithCopy(packageIndexPath, installedIndexPath)) return false;
-        PackIndex copied;
-        if (!LoadPackIndex(installedIndexPath, copied) || copied.count == 0) return true;
-        IndexEdits edits;
-        for (std::uint32_t slot = 0; slot < copied.count; ++slot) copied.records[slot].dataOffset = kNotPresent;
+    std::string relative;
+    install::InstallDir dir = ParentAsDir(installedIndexPath, relative);
+    return MergeDataFiles(dir, packageIndexPath, relative, log);
+}
+
+bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, const std::string& indexRelative)
+{
+    struct stat st {};
+    OpenPackFile index;
+    PackIndex installed;
+    IndexEdits edits;
+    if (!dir.Root().StatEntry(indexRelative, st)) {
+        if (dir.Journal() && !dir.Journal()->FileCreated(indexRelative)) return false;
+        if (!install::ReplaceWithCopy(dir, packageIndexPath, indexRelative, install::Replace::kInPlaceAllowed) ||
+            !index.Open(dir, indexRelative)) {
+            return false;
+        }
+        // A copy that cannot be loaded keeps its bytes.
+        if (!LoadPackIndex(index.fd.Get(), installed) || installed.count == 0) return true;
+        for (PackIndexRecord& record : installed.records) record.dataOffset = kNotPresent;
         edits.MarkChanged(0);
-        edits.MarkChanged(copied.count - 1);
-        return WriteIndexEdits(copied, edits);
+        edits.MarkChanged(installed.count - 1);
+        // Created by this installation: undone by removing it.
+        return WriteIndexEdits(index.fd.Get(), installed, edits);
     }
     if (!wxFileExists(packageIndexPath)) return false;
     PatchIndex patch;
-    PackIndex installed;
-    if (!LoadPatchIndex(packageIndexPath, patch) || !LoadPackIndex(installedIndexPath, installed)) return false;
-    IndexEdits edits;
+    if (!LoadPatchIndex(packageIndexPath, patch) || !index.Open(dir, indexRelative) ||
+        !LoadPackIndex(index.fd.Get(), installed)) {
+        return false;
+    }
     for (const PatchIndexRecord& p : patch.records) {
         const PackIndexRecord marked = FromPatch(p.entry, kNotPresent);
         if (p.targetSlot < installed.count) {
@@ -228,7 +381,14 @@ bool PatchIndexFile(const wxString& packageIndexPath, const wxString& installedI
             edits.appended.push_back(marked);
         }
     }
-    return WriteIndexEdits(installed, edits);
+    return WriteIndex(dir, index, installed, edits);
+}
+
+bool PatchIndexFile(const wxString& packageIndexPath, const wxString& installedIndexPath)
+{
+    std::string relative;
+    install::InstallDir dir = ParentAsDir(installedIndexPath, relative);
+    return PatchIndexFile(dir, packageIndexPath, relative);
 }
 
 }  // namespace pack

@@ -1,6 +1,7 @@
 #include "systemd_service_manager.h"
 
 #include "child_process.h"
+#include "replace_file.h"
 #include "text_conv.h"
 
 #include <cstdio>
@@ -143,25 +144,6 @@ bool ReadFile(const std::string& path, std::string& out)
     return true;
 }
 
-// Written beside the target and renamed over it.
-bool WriteFileReplacing(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".~new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file || !(file << text) || !file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    chmod(temporary.c_str(), 0644);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The value of the last "key=" line of a unit file or of systemctl show.
 std::string LastValue(const std::string& text, const std::string& key)
 {
@@ -268,7 +250,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
     switch (command->kind) {
     case ScCommand::kCreate: {
         if (access(unitPath.c_str(), F_OK) == 0) return false;
-        if (!WriteFileReplacing(unitPath, UnitFileText(command->text, command->path))) return false;
+        if (!WriteFileReplacing(unitPath, UnitFileText(command->text, command->path), {0644})) return false;
         const bool reloaded = Systemctl({"daemon-reload"});
         return Systemctl({"enable", unit}) && reloaded;
     }
@@ -282,7 +264,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
             updated += StartsWith(line, "Description=") ? "Description=" + EscapeSpecifiers(command->text) : line;
             updated += '\n';
         }
-        return WriteFileReplacing(unitPath, updated) && Systemctl({"daemon-reload"});
+        return WriteFileReplacing(unitPath, updated, {0644}) && Systemctl({"daemon-reload"});
     }
     case ScCommand::kStart:
         return Systemctl({"start", "--no-block", unit});
