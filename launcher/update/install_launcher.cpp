@@ -10,9 +10,8 @@
 #include "launcher/update/install_recovery.h"
 #include "launcher/update/pack_merge.h"
 #include "launcher/update/package_walk.h"
+#include "launcher/update/self_update_recovery.h"
 #include "platform/os/replace_file.h"
-#include "platform/os/staged_replace.h"
-#include "programs/launcherupdate/self_update_journal.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -42,28 +41,28 @@ private:
 
 std::string CurrentVersion() { return VersionRecord::Instance().GetVersion().utf8_string(); }
 
-// A self-update that was cut short before it committed left the old
-// launcher files; LVersion already names the new launcher, so it is
-// cleared for the version check to offer the launcher package again.
+// A self-update cut short leaves LVersion naming a launcher that is not
+// installed: it is cleared, so that the version check offers the launcher
+// package again.
 bool RecoverSelfUpdate(const os::TreeRoot& root, RunLogSink& log)
 {
-    switch (os::RecoverStagedReplace(root, selfupdate::kJournalName, selfupdate::kStageSuffix)) {
-    case os::StagedRecovery::kNothing: return true;
-    case os::StagedRecovery::kRolledForward:
+    switch (install::RecoverSelfUpdate(root)) {
+    case install::SelfUpdateState::kNothing: return true;
+    case install::SelfUpdateState::kCompleted:
         log.Warning(LOCATED_TEXT("%s(%d): the interrupted launcher update was completed"));
         return true;
-    case os::StagedRecovery::kRolledBack:
-        log.Warning(LOCATED_TEXT("%s(%d): the interrupted launcher update was undone; it is downloaded again"));
+    case install::SelfUpdateState::kNotInstalled:
+        log.Warning(LOCATED_TEXT("%s(%d): the launcher update was not installed; it is downloaded again"));
         VersionRecord::Instance().SetLVersion(wxString());
         if (VersionRecord::Instance().Save()) return true;
         log.Error(LOCATED_TEXT("%s(%d): cannot save %s", VersionRecord::Instance().GetFilePath()));
         return false;
-    case os::StagedRecovery::kBusy:
-        log.Error(LOCATED_TEXT("%s(%d): launcherupdate.exe is still installing into %s", root.Path()));
+    case install::SelfUpdateState::kBusy:
+        log.Error(LOCATED_TEXT("%s(%d): launcherupdate.exe is still installing into %s", wxString::FromUTF8(root.Path())));
         return false;
-    case os::StagedRecovery::kFailed: break;
+    case install::SelfUpdateState::kFailed: break;
     }
-    log.Error(LOCATED_TEXT("%s(%d): cannot recover the interrupted launcher update in %s", root.Path()));
+    log.Error(LOCATED_TEXT("%s(%d): cannot recover the interrupted launcher update in %s", wxString::FromUTF8(root.Path())));
     return false;
 }
 

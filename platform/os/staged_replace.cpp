@@ -61,6 +61,8 @@ bool SyncDirectories(const TreeRoot& root, const std::set<std::string>& director
     bool ok = true;
     for (const std::string& dir : directories) {
         const UniqueFd fd = root.OpenDirectory(dir);
+        // A directory removed meanwhile was synced through its parent.
+        if (!fd && errno == ENOENT) continue;
         ok = fd && SyncFile(fd.Get()) && ok;
     }
     return ok;
