@@ -26,10 +26,9 @@ bool FinishFile(os::UniqueFd& fd, mode_t mode)
     return fd.Close() && ok;
 }
 
-}  // namespace
-
-bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
-              const struct stat& source, Replace how)
+// Writes the file; see CopyInto.
+bool WriteInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
+               const struct stat& source, Replace how)
 {
     const bool journaled = dir.Journal() != nullptr;
     mode_t mode = source.st_mode & 07777;
@@ -60,6 +59,50 @@ bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std:
     return replacement.Create(parentFd, leaf, temporary, mode) &&
            CopyContent(sourceFd, source, replacement.Fd(), journaled) &&
            replacement.Commit(journaled ? os::Durability::kDeferred : os::Durability::kContent);
+}
+
+// A file an earlier package of the journal changed in part (a pack index):
+// its whole content is kept before it is replaced, and its new state
+// recorded after.
+bool RecordWhole(InstallJournal& journal, int parentFd, const std::string& leaf, const std::string& relative)
+{
+    const os::UniqueFd fd(::openat(parentFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd) return errno == ENOENT;
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    FileUndo undo;
+    undo.relative = relative;
+    undo.device = st.st_dev;
+    undo.inode = st.st_ino;
+    undo.size = static_cast<std::uint64_t>(st.st_size);
+    FileUndo::Region& whole = undo.regions.emplace_back();
+    whole.bytes.resize(static_cast<std::size_t>(undo.size));
+    return os::ReadAt(fd.Get(), 0, whole.bytes.data(), undo.size) == static_cast<std::int64_t>(undo.size) &&
+           journal.Undo(undo) && journal.Sync();
+}
+
+bool RecordDone(InstallJournal& journal, int parentFd, const std::string& leaf, const std::string& relative)
+{
+    const os::UniqueFd fd(::openat(parentFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    FileDone done;
+    done.relative = relative;
+    if (!fd || ::fstat(fd.Get(), &st) != 0) return false;
+    done.inode = st.st_ino;
+    done.size = static_cast<std::uint64_t>(st.st_size);
+    return ChecksumRange(fd.Get(), 0, done.size, done.checksum) && journal.Done(done);
+}
+
+}  // namespace
+
+bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
+              const struct stat& source, Replace how)
+{
+    InstallJournal* journal = dir.Journal();
+    if (!journal || !journal->HasUndo(relative)) return WriteInto(dir, parentFd, leaf, relative, sourceFd, source, how);
+    return RecordWhole(*journal, parentFd, leaf, relative) &&
+           WriteInto(dir, parentFd, leaf, relative, sourceFd, source, how) &&
+           RecordDone(*journal, parentFd, leaf, relative);
 }
 
 bool ReplaceWithCopy(InstallDir& dir, const wxString& from, const std::string& relative, Replace how)

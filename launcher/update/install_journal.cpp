@@ -105,7 +105,12 @@ InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, cons
         if (existing.beginVersion == currentVersion) {
             // Continued: the new package's records follow the old ones.
             for (const os::JournalRecord& record : existing.records) {
+                FileUndo undo;
                 if (record.type == static_cast<std::uint8_t>(RecordType::kDeleted)) ++trashCount_;
+                if (record.type == static_cast<std::uint8_t>(RecordType::kFileUndo) &&
+                    DecodeFileUndo(record.payload, undo)) {
+                    withUndo_.insert(undo.relative);
+                }
             }
             file_ = std::move(existing.file);
             return AppendNamed(RecordType::kPackage, packageDir) && Sync() ? StartResult::kStarted
@@ -146,6 +151,7 @@ bool InstallJournal::TempCreated(const std::string& relative)
 
 bool InstallJournal::Undo(const FileUndo& undo)
 {
+    withUndo_.insert(undo.relative);
     return file_.Append(static_cast<std::uint8_t>(RecordType::kFileUndo), EncodeFileUndo(undo));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/os/tree_root.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     bool Done(const FileDone& done);
     bool Deleted(const std::string& relative, const std::string& trashName);
     bool Sync();
+    // Whether the journal holds an undo for the file: a package that then
+    // replaces the file whole must keep its whole content first, since the
+    // earlier undo only covers the bytes its own change overwrote.
+    bool HasUndo(const std::string& relative) const { return withUndo_.count(relative) > 0; }
     // Flushes everything the installation wrote and records that the
     // package is installed.
     bool Complete();
@@ -128,6 +133,7 @@ private:
     os::JournalFile file_;
     os::UniqueFd trash_;
     std::uint64_t trashCount_ = 0;
+    std::set<std::string> withUndo_;
 };
 
 }  // namespace install

@@ -93,6 +93,9 @@ bool RecoverPackageInstall(const os::TreeRoot& root, RunLogSink& log)
         log.Warning(LOCATED_TEXT("%s(%d): the interrupted installation of version %s was undone",
                                  wxString::FromUTF8(report.startVersion)));
         return true;
+    case install::RecoveryOutcome::kDiscarded:
+        log.Warning(LOCATED_TEXT("%s(%d): %s held no usable record; it was removed and nothing was changed", journal));
+        return true;
     case install::RecoveryOutcome::kBusy:
         log.Error(LOCATED_TEXT("%s(%d): another process is installing into %s", wxString::FromUTF8(root.Path())));
         return false;

@@ -36,11 +36,10 @@ bool StillAsLeft(const os::TreeRoot& root, const FileUndo& lastUndo, const FileD
     const os::UniqueFd parent = root.OpenParent(lastUndo.relative, leaf);
     const os::UniqueFd fd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
     struct stat st {};
-    if (!fd || ::fstat(fd.Get(), &st) != 0) return false;
-    if (st.st_ino != lastUndo.inode || st.st_dev != lastUndo.device) return false;
+    if (!fd || ::fstat(fd.Get(), &st) != 0 || st.st_dev != lastUndo.device) return false;
     // Without a record of the finished change the change itself was cut
     // short: nobody else wrote the file since.
-    if (!lastDone) return true;
+    if (!lastDone) return st.st_ino == lastUndo.inode;
     std::uint32_t checksum = 0;
     return static_cast<std::uint64_t>(st.st_size) == lastDone->size && st.st_ino == lastDone->inode &&
            ChecksumRange(fd.Get(), lastDone->checkFrom, lastDone->size, checksum) && checksum == lastDone->checksum;
@@ -164,6 +163,13 @@ RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& curre
         return report;
     }
 
+    if (!journal.hasBegin) {
+        // Nothing in it can be read with confidence; and no change is made
+        // before the first record is on disk, so a torn one means none was.
+        const bool removed = os::RemoveTree(root.Fd(), kTrashName) && journal.file.Remove();
+        report.outcome = removed ? RecoveryOutcome::kDiscarded : RecoveryOutcome::kFailed;
+        return report;
+    }
     std::vector<os::JournalRecord>& records = journal.records;
     std::set<std::string> leftAlone;
     const auto rollback = std::find_if(records.begin(), records.end(),
@@ -192,8 +198,7 @@ RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& curre
     RollBack(root, records, leftAlone, report);
     // The undone state is on disk before the version that goes with it.
     const bool flushed = os::SyncFileSystem(root.Fd());
-    const bool versionRestored =
-        !journal.hasBegin || currentVersion == journal.beginVersion || restoreVersion(journal.beginVersion);
+    const bool versionRestored = currentVersion == journal.beginVersion || restoreVersion(journal.beginVersion);
     if (!report.failures.empty() || !flushed || !versionRestored || !os::RemoveTree(root.Fd(), kTrashName) ||
         !journal.file.Remove()) {
         report.outcome = RecoveryOutcome::kFailed;

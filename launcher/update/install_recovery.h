@@ -19,6 +19,8 @@ enum class RecoveryOutcome {
     kBusy,        // another process holds the journal
     kCommitted,   // the installation is kept; the journal is gone
     kRolledBack,  // the installation is undone; the journal is gone
+    kDiscarded,   // the journal's first record was damaged: nothing it held
+                  // could be trusted, nothing was changed, the journal is gone
     kFailed,      // the journal stays for the next attempt
 };
 

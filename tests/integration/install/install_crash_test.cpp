@@ -11,6 +11,7 @@
 #include "programs/launcherupdate/self_update_params.h"
 #include "platform/os/text_conv.h"
 #include "support/temp_dir.h"
+#include "unit/install/tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,7 +31,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
+using installtest::Difference;
+using installtest::Snapshot;
+using installtest::Tree;
 
 const std::string kChild = LAUNCHER_TOOLS_DIR "install_crash_child";
 const std::string kUpdater = LAUNCHER_PROGRAM_DIR "launcherupdate.exe";
@@ -65,44 +67,6 @@ std::string Filler(std::size_t size, unsigned seed)
     for (char& c : out) {
         x = x * 1103515245u + 12345u;
         c = static_cast<char>(x >> 24);
-    }
-    return out;
-}
-
-// Every entry below root with its kind, permission bits and content;
-// names in skip are left out.
-Tree Snapshot(const fs::path& root, const std::vector<std::string>& skip = {})
-{
-    Tree tree;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), root).string();
-        if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-        const fs::file_status st = it->symlink_status();
-        const auto mode = std::to_string(static_cast<unsigned>(st.permissions() & fs::perms::all));
-        if (fs::is_directory(st)) {
-            tree[name] = "dir " + mode;
-        } else if (fs::is_symlink(st)) {
-            tree[name] = "link " + fs::read_symlink(it->path()).string();
-        } else {
-            tree[name] = "file " + mode + " " + testsupport::ReadFile(it->path());
-        }
-    }
-    return tree;
-}
-
-std::string Difference(const Tree& actual, const Tree& expected)
-{
-    std::string out;
-    for (const auto& [name, value] : expected) {
-        const auto it = actual.find(name);
-        if (it == actual.end()) {
-            out += "  missing " + name + "\n";
-        } else if (it->second != value) {
-            out += "  differs " + name + " (" + it->second.substr(0, 40) + "...)\n";
-        }
-    }
-    for (const auto& [name, value] : actual) {
-        if (!expected.count(name)) out += "  extra " + name + "\n";
     }
     return out;
 }
