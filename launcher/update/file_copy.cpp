@@ -90,6 +90,7 @@ bool RecordDone(InstallJournal& journal, int parentFd, const std::string& leaf, 
     if (!fd || ::fstat(fd.Get(), &st) != 0) return false;
     done.inode = st.st_ino;
     done.size = static_cast<std::uint64_t>(st.st_size);
+    done.checkTo = done.size;
     return ChecksumRange(fd.Get(), 0, done.size, done.checksum) && journal.Done(done);
 }
 

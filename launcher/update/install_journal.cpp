@@ -47,6 +47,7 @@ std::string EncodeFileDone(const FileDone& done)
         .U64(done.inode)
         .U64(done.size)
         .U64(done.checkFrom)
+        .U64(done.checkTo)
         .U32(done.checksum)
         .Data();
 }
@@ -54,7 +55,7 @@ std::string EncodeFileDone(const FileDone& done)
 bool DecodeFileDone(const std::string& payload, FileDone& out)
 {
     os::RecordParser parser(payload);
-    parser.Bytes(out.relative).U64(out.inode).U64(out.size).U64(out.checkFrom).U32(out.checksum);
+    parser.Bytes(out.relative).U64(out.inode).U64(out.size).U64(out.checkFrom).U64(out.checkTo).U32(out.checksum);
     return parser.Ok();
 }
 

@@ -60,7 +60,9 @@ struct FileDone {
     std::string relative;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
-    std::uint64_t checkFrom = 0;  // the checksum covers checkFrom to size
+    // The checksum covers the bytes from checkFrom to checkTo.
+    std::uint64_t checkFrom = 0;
+    std::uint64_t checkTo = 0;
     std::uint32_t checksum = 0;
 };
 

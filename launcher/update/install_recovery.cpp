@@ -42,7 +42,7 @@ bool StillAsLeft(const os::TreeRoot& root, const FileUndo& lastUndo, const FileD
     if (!lastDone) return st.st_ino == lastUndo.inode;
     std::uint32_t checksum = 0;
     return static_cast<std::uint64_t>(st.st_size) == lastDone->size && st.st_ino == lastDone->inode &&
-           ChecksumRange(fd.Get(), lastDone->checkFrom, lastDone->size, checksum) && checksum == lastDone->checksum;
+           ChecksumRange(fd.Get(), lastDone->checkFrom, lastDone->checkTo, checksum) && checksum == lastDone->checksum;
 }
 
 // The files whose undo must be left out, decided once before anything is

@@ -6,7 +6,6 @@
 #include "launcher/update/fs_path.h"
 #include "launcher/update/pack_index.h"
 #include "platform/os/file_range.h"
-#include "platform/os/file_sync.h"
 
 #include <wx/filefn.h>
 
@@ -15,53 +14,73 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace pack {
 namespace {
 
-// One entry's bytes to move from the package data file into the installed one.
+// One entry's bytes to move from the package data file into the installed
+// one. A window is set on the first entry of a group whose package bytes
+// lie close together: they are mapped before it.
 struct CopyStep {
     std::uint64_t from;
     std::uint64_t to;
     std::uint32_t size;
+    std::uint64_t windowFrom = 0;
+    std::uint64_t windowLength = 0;
 };
 
 // Changes to an installed index, applied in memory and written in one pass.
 // The file ends up byte for byte as if every changed field had been written
 // at its own position: untouched records are re-encoded from their loaded
-// bytes, and new records follow the last whole record.
+// bytes, and new records follow the last whole record. The records as
+// loaded are kept for the undo.
 struct IndexEdits {
     std::uint32_t firstChanged = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t lastChanged = 0;
     std::vector<PackIndexRecord> appended;
+    std::vector<std::pair<std::uint32_t, PackIndexRecord>> originals;
+    std::vector<bool> seen;
 
-    void MarkChanged(std::uint32_t slot)
+    void MarkChanged(std::uint32_t slot, const PackIndexRecord& original)
     {
+        if (seen.size() <= slot) seen.resize(std::size_t{slot} + 1);
+        if (!seen[slot]) originals.emplace_back(slot, original);
+        seen[slot] = true;
         firstChanged = std::min(firstChanged, slot);
         lastChanged = std::max(lastChanged, slot);
     }
     bool AnyChanged() const { return firstChanged <= lastChanged; }
 };
 
-bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count)
+// Writes count records from firstSlot on; checksum accumulates the CRC-32
+// of the bytes written.
+bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
+                  std::uint32_t* checksum = nullptr)
 {
     constexpr std::size_t kBatch = 4096;
     std::vector<unsigned char> buffer(std::min(count, kBatch) * kPackRecordSize);
+    uLong crc = checksum ? *checksum : 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kBatch);
         for (std::size_t i = 0; i < n; ++i) EncodeRecord(records[done + i], buffer.data() + i * kPackRecordSize);
         const std::uint64_t position = PackIndex::FieldPosition(static_cast<std::uint32_t>(firstSlot + done), kDataOffset);
         if (!os::WriteAt(fd, position, buffer.data(), n * kPackRecordSize)) return false;
+        if (checksum) crc = crc32(crc, buffer.data(), static_cast<uInt>(n * kPackRecordSize));
         done += n;
     }
+    if (checksum) *checksum = static_cast<std::uint32_t>(crc);
     return true;
 }
 
-bool WriteIndexEdits(int fd, const PackIndex& index, const IndexEdits& edits)
+// Writes the edits; rewritten receives the CRC-32 of the rewritten records
+// (those from the first to the last changed one).
+bool WriteIndexEdits(int fd, const PackIndex& index, const IndexEdits& edits, std::uint32_t* rewritten = nullptr)
 {
+    if (rewritten) *rewritten = 0;
     if (edits.AnyChanged() &&
         !WriteRecords(fd, edits.firstChanged, index.records.data() + edits.firstChanged,
-                      std::size_t{edits.lastChanged} - edits.firstChanged + 1)) {
+                      std::size_t{edits.lastChanged} - edits.firstChanged + 1, rewritten)) {
         return false;
     }
     return WriteRecords(fd, index.count, edits.appended.data(), edits.appended.size());
@@ -99,8 +118,8 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
                 to = t.dataOffset;
                 dataEnd = std::max(dataEnd, to + e.dataSize);
             }
+            edits.MarkChanged(p.targetSlot, t);
             t = FromPatch(e, static_cast<std::uint32_t>(to));
-            edits.MarkChanged(p.targetSlot);
         } else {
             to = dataEnd;
             dataEnd += e.dataSize;
@@ -115,8 +134,10 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
 // Entries whose places in the installed file do not overlap can be written
 // in any order with the same result. Then the appended ones go first, in
 // patch order (their bytes follow each other), and the ones rewritten in
-// place follow in file order, which the page cache and the file system
-// handle several times faster than scattered writes.
+// place follow in groups whose package bytes fit one mapped window, each
+// group in file order of the installed file, which the page cache and the
+// file system handle several times faster than scattered writes; the
+// grouping spares a read call per entry.
 void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
 {
     std::vector<CopyStep> byPlace = steps;
@@ -126,7 +147,19 @@ void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
     }
     const auto inPlace = std::stable_partition(steps.begin(), steps.end(),
                                                [&](const CopyStep& step) { return step.to >= appendStart; });
-    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.from < b.from; });
+    for (auto group = inPlace; group != steps.end();) {
+        auto end = group + 1;
+        while (end != steps.end() && end->from + end->size - group->from <= EntryCopier::kWindowSize) ++end;
+        const std::uint64_t windowEnd = std::prev(end)->from + std::prev(end)->size;
+        std::sort(group, end, [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+        const std::uint64_t windowFrom = std::min_element(group, end, [](const CopyStep& a, const CopyStep& b) {
+                                             return a.from < b.from;
+                                         })->from;
+        group->windowFrom = windowFrom;
+        group->windowLength = windowEnd - windowFrom;
+        group = end;
+    }
 }
 
 // An installed pack file opened below the program directory, never through
@@ -167,25 +200,23 @@ bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, 
     return os::ReadAt(file.fd.Get(), from, region.bytes.data(), to - from) == static_cast<std::int64_t>(to - from);
 }
 
-// The first index byte the edits change, or the end when none.
-std::uint64_t FirstEditedByte(const PackIndex& index, const IndexEdits& edits, std::uint64_t end)
-{
-    std::uint64_t first = end;
-    if (edits.AnyChanged()) first = PackIndex::FieldPosition(edits.firstChanged, kDataOffset);
-    if (!edits.appended.empty()) first = std::min(first, PackIndex::FieldPosition(index.count, kDataOffset));
-    return first;
-}
-
-// Records what undoes the index edits: the records they rewrite, the
-// bytes the appended records cover (a trailing partial record), the length.
+// Records what undoes the index edits: the records they rewrite (as
+// loaded, runs of neighbouring slots in one region), the bytes the
+// appended records cover (a trailing partial record), the length.
 bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
-                     const IndexEdits& edits)
+                     IndexEdits& edits)
 {
     install::FileUndo undo = UndoOf(file);
-    if (edits.AnyChanged() &&
-        !SaveRegion(file, PackIndex::FieldPosition(edits.firstChanged, kDataOffset),
-                    PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), undo)) {
-        return false;
+    std::sort(edits.originals.begin(), edits.originals.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < edits.originals.size(); ++i) {
+        const auto& [slot, record] = edits.originals[i];
+        if (i == 0 || edits.originals[i - 1].first + 1 != slot) {
+            undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
+        }
+        unsigned char bytes[kPackRecordSize];
+        EncodeRecord(record, bytes);
+        undo.regions.back().bytes.append(reinterpret_cast<const char*>(bytes), kPackRecordSize);
     }
     if (!edits.appended.empty() &&
         !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
@@ -194,26 +225,38 @@ bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file,
     return journal.Undo(undo);
 }
 
-// Records the state a change left the file in (see install::FileDone).
-bool RecordDone(install::InstallJournal& journal, const OpenPackFile& file, std::uint64_t checkFrom)
+// Records the state a change left the file in (see install::FileDone): its
+// length, and the checksum of the bytes from..to it rewrote.
+bool RecordDone(install::InstallJournal& journal, const OpenPackFile& file, std::uint64_t from, std::uint64_t to,
+                std::uint32_t checksum)
 {
     struct stat st {};
+    if (::fstat(file.fd.Get(), &st) != 0) return false;
     install::FileDone done;
     done.relative = file.relative;
-    if (::fstat(file.fd.Get(), &st) != 0) return false;
     done.inode = st.st_ino;
     done.size = static_cast<std::uint64_t>(st.st_size);
-    done.checkFrom = std::min(checkFrom, done.size);
-    return install::ChecksumRange(file.fd.Get(), done.checkFrom, done.size, done.checksum) && journal.Done(done);
+    done.checkFrom = from;
+    done.checkTo = to;
+    done.checksum = checksum;
+    return journal.Done(done);
 }
 
-bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, const IndexEdits& edits)
+bool RecordIndexDone(install::InstallJournal& journal, const OpenPackFile& index, const IndexEdits& edits,
+                     std::uint32_t checksum)
+{
+    if (!edits.AnyChanged()) return RecordDone(journal, index, 0, 0, 0);
+    return RecordDone(journal, index, PackIndex::FieldPosition(edits.firstChanged, kDataOffset),
+                      PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), checksum);
+}
+
+bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, IndexEdits& edits)
 {
     install::InstallJournal* journal = dir.Journal();
     if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
-    if (!WriteIndexEdits(index.fd.Get(), loaded, edits)) return false;
-    const std::uint64_t end = static_cast<std::uint64_t>(index.st.st_size);
-    return !journal || RecordDone(*journal, index, FirstEditedByte(loaded, edits, end));
+    std::uint32_t checksum = 0;
+    if (!WriteIndexEdits(index.fd.Get(), loaded, edits, &checksum)) return false;
+    return !journal || RecordIndexDone(*journal, index, edits, checksum);
 }
 
 bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const OpenPackFile& data,
@@ -245,17 +288,16 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
     OrderForWriting(steps, dataEnd);
     EntryCopier copier(packageData.Get(), packageSize, data.fd.Get());
     for (const CopyStep& step : steps) {
+        if (step.windowLength > 0) copier.Prepare(step.windowFrom, step.windowLength);
         if (!copier.Copy(step.from, step.to, step.size)) return false;
     }
     if (!copier.Finish()) return false;
-    if (journal) os::StartWriteback(data.fd.Get());
     // Data first: an interruption leaves the index on the old entries.
-    if (!WriteIndexEdits(index.fd.Get(), installed, edits)) return false;
-    const std::uint64_t indexEnd = static_cast<std::uint64_t>(index.st.st_size);
+    std::uint32_t checksum = 0;
+    if (!WriteIndexEdits(index.fd.Get(), installed, edits, &checksum)) return false;
     // The data file is known by its length: a checksum of what was
     // appended would read it all back.
-    return !journal || (RecordDone(*journal, data, std::numeric_limits<std::uint64_t>::max()) &&
-                        RecordDone(*journal, index, FirstEditedByte(installed, edits, indexEnd)));
+    return !journal || (RecordDone(*journal, data, 0, 0, 0) && RecordIndexDone(*journal, index, edits, checksum));
 }
 
 // The pack is not installed yet: the package's data and index are copied.
@@ -361,8 +403,8 @@ bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, 
         // A copy that cannot be loaded keeps its bytes.
         if (!LoadPackIndex(index.fd.Get(), installed) || installed.count == 0) return true;
         for (PackIndexRecord& record : installed.records) record.dataOffset = kNotPresent;
-        edits.MarkChanged(0);
-        edits.MarkChanged(installed.count - 1);
+        edits.firstChanged = 0;
+        edits.lastChanged = installed.count - 1;
         // Created by this installation: undone by removing it.
         return WriteIndexEdits(index.fd.Get(), installed, edits);
     }
@@ -375,8 +417,8 @@ bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, 
     for (const PatchIndexRecord& p : patch.records) {
         const PackIndexRecord marked = FromPatch(p.entry, kNotPresent);
         if (p.targetSlot < installed.count) {
+            edits.MarkChanged(p.targetSlot, installed.records[p.targetSlot]);
             installed.records[p.targetSlot] = marked;
-            edits.MarkChanged(p.targetSlot);
         } else {
             edits.appended.push_back(marked);
         }
