@@ -40,7 +40,6 @@ int main(int argc, char** argv)
         // As the installation runs it: journal started, the merge recorded.
         // The flush at the end of a package is the installation's (its
         // figure is the "on disk" one here).
-        if (getenv("NOJ")) return pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr) ? 0 : 1;
         const std::filesystem::path index(argv[3]);
         install::InstallDir dir;
         install::InstallJournal journal;
