@@ -36,6 +36,9 @@ void Header(std::FILE* f)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--merge-plain") {
+        return pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr) ? 0 : 1;
+    }
     if (argc == 4 && std::string(argv[1]) == "--merge") {
         // As the installation runs it: journal started, the merge recorded.
         // The flush at the end of a package is the installation's (its
@@ -114,9 +117,9 @@ int main(int argc, char** argv)
     for (const char* name : {"login.dat", "login.dat.i"}) std::filesystem::copy_file(dir / "game" / name, dir / "orig" / name);
     std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
                 entries, packageSize / 1048576.0);
-    std::vector<double> copyTimes, copyDisk, copyCpu, mergeTimes, mergeDisk, mergeCpu;
+    std::vector<double> copyTimes, copyDisk, copyCpu, mergeTimes, mergeDisk, mergeCpu, plainTimes;
     long peakKb = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto restore = [&] {
         for (const char* name : {"login.dat", "login.dat.i"}) {
             std::filesystem::copy_file(dir / "orig" / name, dir / "game" / name,
                                        std::filesystem::copy_options::overwrite_existing);
@@ -124,33 +127,41 @@ int main(int argc, char** argv)
         std::filesystem::remove(dir / "copy.dat");
         std::filesystem::remove(dir / "game" / install::kJournalName);
         bench::RunTimed({"sync"});
+    };
+    const std::vector<std::string> patch = {(dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()};
+    for (int round = 0; round < rounds; ++round) {
+        restore();
         double copyCpuSeconds = 0, mergeCpuSeconds = 0;
         const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()},
                                                    nullptr, &copyCpuSeconds);
         const double copySync = bench::RunTimed({"sync"});
         long rssKb = 0;
-        const double mergeSeconds = bench::RunTimed(
-            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb,
-            &mergeCpuSeconds);
+        const double mergeSeconds = bench::RunTimed({argv[0], "--merge", patch[0], patch[1]}, &rssKb, &mergeCpuSeconds);
         const double mergeSync = bench::RunTimed({"sync"});
+        // The same merge without a journal shows what the journal costs.
+        restore();
+        const double plainSeconds = bench::RunTimed({argv[0], "--merge-plain", patch[0], patch[1]});
         std::printf("round %d: cp %.3f s (%.3f s on disk, %.3f s CPU), merge %.3f s (%.3f s on disk, %.3f s CPU), "
-                    "merge peak memory %.1f MB\n",
+                    "peak memory %.1f MB; without journal %.3f s\n",
                     round + 1, copySeconds, copySeconds + copySync, copyCpuSeconds, mergeSeconds,
-                    mergeSeconds + mergeSync, mergeCpuSeconds, rssKb / 1024.0);
+                    mergeSeconds + mergeSync, mergeCpuSeconds, rssKb / 1024.0, plainSeconds);
         copyCpu.push_back(copyCpuSeconds);
         mergeCpu.push_back(mergeCpuSeconds);
         copyTimes.push_back(copySeconds);
         copyDisk.push_back(copySeconds + copySync);
         mergeTimes.push_back(mergeSeconds);
         mergeDisk.push_back(mergeSeconds + mergeSync);
+        plainTimes.push_back(plainSeconds);
         peakKb = std::max(peakKb, rssKb);
     }
     bench::PrintSeries("cp of the patch data file:", copyTimes);
     bench::PrintSeries("merge:", mergeTimes);
+    bench::PrintSeries("merge without journal:", plainTimes);
     bench::PrintSeries("cp, writes on disk:", copyDisk);
     bench::PrintSeries("merge, writes on disk:", mergeDisk);
     std::printf("%-44s %.1f MB (goal < 32 MB)\n", "merge peak memory:", peakKb / 1024.0);
     bench::PrintRatio("ratio merge / cp:", mergeTimes, copyTimes, " (goal <= 1.5)");
+    bench::PrintRatio("ratio without journal / cp:", plainTimes, copyTimes, "");
     bench::PrintRatio("ratio with the writes on disk:", mergeDisk, copyDisk, "");
     bench::PrintRatio("ratio of CPU time:", mergeCpu, copyCpu, "");
     std::filesystem::remove_all(dir);
