@@ -109,14 +109,14 @@ protected:
         seed_ = EnvNumber("INSTALL_CRASH_SEED", 20261214, true);
         points_ = std::max<std::uint64_t>(100, EnvNumber("INSTALL_CRASH_POINTS", 120, false));
         rng_.seed(seed_);
-        std::printf("crash injection: seed %llu, %llu points (INSTALL_CRASH_SEED=%llu reproduces them)\n",
-                    static_cast<unsigned long long>(seed_), static_cast<unsigned long long>(points_),
-                    static_cast<unsigned long long>(seed_));
     }
 
     // Points spread over calls 1..total.
     std::vector<Point> Points(std::uint64_t total)
     {
+        std::printf("crash injection: seed %llu, %llu points over %llu calls (INSTALL_CRASH_SEED=%llu repeats them)\n",
+                    static_cast<unsigned long long>(seed_), static_cast<unsigned long long>(points_),
+                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(seed_));
         std::uniform_int_distribution<std::uint64_t> call(1, total);
         std::vector<Point> points;
         for (std::uint64_t i = 0; i < points_; ++i) points.push_back(Point{call(rng_), (rng_() & 1) != 0});
@@ -212,8 +212,6 @@ TEST_F(PackageCrash, NextStartEndsWithTheUninterruptedResult)
     const crashtest::TraceResult whole = crashtest::RunTraced(Start(game), {});
     ASSERT_EQ(whole.exitCode, 0);
     ASSERT_GT(whole.fileCalls, 20u);
-    std::printf("the installation makes %llu calls that change files\n",
-                static_cast<unsigned long long>(whole.fileCalls));
 
     int failures = 0;
     for (const Point& point : Points(whole.fileCalls)) {
