@@ -97,6 +97,9 @@ public:
     std::atomic<bool> needUpdate{false};
     std::uint32_t totalInstallBytes = 0;
     std::uint32_t installedBytes = 0;
+    // Both counters hold bytes divided by 2^installProgressShift, so that a
+    // package over 4 GiB fits them (set by BeginPackageInstall).
+    unsigned installProgressShift = 0;
     wxLog* runLog = nullptr;
     std::atomic<bool> selfUpdatePending{false};
     wxString selfUpdateProgram;

@@ -67,6 +67,20 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double Min(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+void PrintSeries(const char* name, const std::vector<double>& values)
+{
+    std::printf("%-44s min %.3f s, median %.3f s\n", name, Min(values), Median(values));
+}
+
+void PrintRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& reference,
+                const char* goal)
+{
+    std::printf("%-44s min %.2f, median %.2f%s\n", name, Min(ours) / Min(reference), Median(ours) / Median(reference),
+                goal);
+}
+
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name)
 {
     const std::filesystem::path base = argc > index ? std::filesystem::path(argv[index]) : std::filesystem::current_path();

@@ -32,8 +32,15 @@ void FillRandom(std::FILE* out, std::uint64_t size, std::uint64_t seed);
 // Processor time (user and system) this process has used so far.
 double OwnCpuSeconds();
 
-// Median of the values (at least one).
+// Median and minimum of the values (at least one).
 double Median(std::vector<double> values);
+double Min(const std::vector<double>& values);
+
+// Prints "name: min X s, median Y s" for a series of round times.
+void PrintSeries(const char* name, const std::vector<double>& values);
+// Prints the ratio of ours to the reference, of the minima and the medians.
+void PrintRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& reference,
+                const char* goal);
 
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name);
 

@@ -1,6 +1,9 @@
-// Merge of a pack patch into an installed pack, against copying the patch's
-// data file with cp on the same disk in the same run.
+// Merge of a pack patch into an installed pack, crash safety on (the
+// journal's records and flushes), against copying the patch's data file
+// with cp on the same disk, round by round in the same run.
 #include "bench_util.h"
+#include "launcher/update/install_dir.h"
+#include "launcher/update/install_journal.h"
 #include "launcher/update/pack_merge.h"
 
 #include <cstdio>
@@ -33,14 +36,28 @@ void Header(std::FILE* f)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--merge") {
+    if (argc == 4 && std::string(argv[1]) == "--merge-plain") {
         return pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr) ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--merge") {
+        // As the installation runs it: journal started, the merge recorded.
+        // The flush at the end of a package is the installation's (its
+        // figure is the "on disk" one here).
+        const std::filesystem::path index(argv[3]);
+        install::InstallDir dir;
+        install::InstallJournal journal;
+        if (!dir.Open(wxString::FromUTF8(index.parent_path().native() + "/")) ||
+            journal.Start(dir.Root(), "1", argv[2]) != install::InstallJournal::StartResult::kStarted) {
+            return 1;
+        }
+        dir.SetJournal(&journal);
+        return pack::MergeDataFiles(dir, wxString::FromUTF8(argv[2]), index.filename().native(), nullptr) ? 0 : 1;
     }
     const std::uint64_t patchBytes = (argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200) << 20;
     const std::uint32_t entries = argc > 2 ? static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 50000;
     const std::uint64_t packBytes = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1024) << 20;
     const std::filesystem::path dir = bench::WorkDir(argc, argv, 4, "pack_merge_bench");
-    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
     std::mt19937 rng(7);
 
     // Installed pack: entries of 2-6 KB back to back.
@@ -93,51 +110,60 @@ int main(int argc, char** argv)
 
     // Rounds of cp then merge, each side starting with nothing dirty in the
     // page cache, timed until the call returns and until its writes are on
-    // disk; the installed pack is restored before every merge. Medians are
-    // compared, as other work on the machine makes single rounds noisy.
+    // disk; the installed pack is restored before every merge and its
+    // journal removed. Minima and medians are compared, as other work on
+    // the machine makes single rounds noisy.
     std::filesystem::create_directories(dir / "orig");
     for (const char* name : {"login.dat", "login.dat.i"}) std::filesystem::copy_file(dir / "game" / name, dir / "orig" / name);
     std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
                 entries, packageSize / 1048576.0);
-    std::vector<double> copyTimes, copyDisk, copyCpu, mergeTimes, mergeDisk, mergeCpu;
+    std::vector<double> copyTimes, copyDisk, copyCpu, mergeTimes, mergeDisk, mergeCpu, plainTimes;
     long peakKb = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto restore = [&] {
         for (const char* name : {"login.dat", "login.dat.i"}) {
             std::filesystem::copy_file(dir / "orig" / name, dir / "game" / name,
                                        std::filesystem::copy_options::overwrite_existing);
         }
         std::filesystem::remove(dir / "copy.dat");
+        std::filesystem::remove(dir / "game" / install::kJournalName);
         bench::RunTimed({"sync"});
+    };
+    const std::vector<std::string> patch = {(dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()};
+    for (int round = 0; round < rounds; ++round) {
+        restore();
         double copyCpuSeconds = 0, mergeCpuSeconds = 0;
         const double copySeconds = bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "copy.dat").native()},
                                                    nullptr, &copyCpuSeconds);
         const double copySync = bench::RunTimed({"sync"});
         long rssKb = 0;
-        const double mergeSeconds = bench::RunTimed(
-            {argv[0], "--merge", (dir / "pkg/login.dat.i").native(), (dir / "game/login.dat.i").native()}, &rssKb,
-            &mergeCpuSeconds);
+        const double mergeSeconds = bench::RunTimed({argv[0], "--merge", patch[0], patch[1]}, &rssKb, &mergeCpuSeconds);
         const double mergeSync = bench::RunTimed({"sync"});
+        // The same merge without a journal shows what the journal costs.
+        restore();
+        const double plainSeconds = bench::RunTimed({argv[0], "--merge-plain", patch[0], patch[1]});
         std::printf("round %d: cp %.3f s (%.3f s on disk, %.3f s CPU), merge %.3f s (%.3f s on disk, %.3f s CPU), "
-                    "merge peak memory %.1f MB\n",
+                    "peak memory %.1f MB; without journal %.3f s\n",
                     round + 1, copySeconds, copySeconds + copySync, copyCpuSeconds, mergeSeconds,
-                    mergeSeconds + mergeSync, mergeCpuSeconds, rssKb / 1024.0);
+                    mergeSeconds + mergeSync, mergeCpuSeconds, rssKb / 1024.0, plainSeconds);
         copyCpu.push_back(copyCpuSeconds);
         mergeCpu.push_back(mergeCpuSeconds);
         copyTimes.push_back(copySeconds);
         copyDisk.push_back(copySeconds + copySync);
         mergeTimes.push_back(mergeSeconds);
         mergeDisk.push_back(mergeSeconds + mergeSync);
+        plainTimes.push_back(plainSeconds);
         peakKb = std::max(peakKb, rssKb);
     }
-    const double copyMedian = bench::Median(copyTimes), mergeMedian = bench::Median(mergeTimes);
-    std::printf("median cp of the patch data file: %.3f s, %.3f s with its writes on disk\n", copyMedian,
-                bench::Median(copyDisk));
-    std::printf("median merge:                     %.3f s, %.3f s with its writes on disk\n", mergeMedian,
-                bench::Median(mergeDisk));
-    std::printf("merge peak memory:                %.1f MB (goal < 32 MB)\n", peakKb / 1024.0);
-    std::printf("ratio merge / cp:                 %.2f, on disk %.2f, CPU %.2f (goal <= 1.5)\n",
-                mergeMedian / copyMedian, bench::Median(mergeDisk) / bench::Median(copyDisk),
-                bench::Median(mergeCpu) / bench::Median(copyCpu));
+    bench::PrintSeries("cp of the patch data file:", copyTimes);
+    bench::PrintSeries("merge:", mergeTimes);
+    bench::PrintSeries("merge without journal:", plainTimes);
+    bench::PrintSeries("cp, writes on disk:", copyDisk);
+    bench::PrintSeries("merge, writes on disk:", mergeDisk);
+    std::printf("%-44s %.1f MB (goal < 32 MB)\n", "merge peak memory:", peakKb / 1024.0);
+    bench::PrintRatio("ratio merge / cp:", mergeTimes, copyTimes, " (goal <= 1.5)");
+    bench::PrintRatio("ratio without journal / cp:", plainTimes, copyTimes, "");
+    bench::PrintRatio("ratio with the writes on disk:", mergeDisk, copyDisk, "");
+    bench::PrintRatio("ratio of CPU time:", mergeCpu, copyCpu, "");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include "launcher/update/fs_path.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace install {
 namespace {
@@ -27,40 +29,21 @@ bool IsSafeRelativeName(const wxString& name)
     return true;
 }
 
-// True when path's directory, with every symbolic link resolved, lies in root.
-bool StaysInside(const std::filesystem::path& root, const std::filesystem::path& path)
+// The listed names in list order, only those that may be deleted.
+std::vector<std::string> ReadNames(const wxString& listPath)
 {
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::weakly_canonical(path.parent_path(), ec);
-    if (ec) return false;
-    return std::mismatch(root.begin(), root.end(), parent.begin(), parent.end()).first == root.end();
-}
-
-void DeleteListed(const std::string& token, const wxString& programDir, const std::filesystem::path& root)
-{
-    if (token.size() > kMaxNameBytes) return;
-    const wxString name = ToPlatformSeparators(wxString::FromUTF8(token.data(), token.size()));
-    if (!IsSafeRelativeName(name)) return;
-    const std::filesystem::path path = FsPath(programDir + name);
-    if (!StaysInside(root, path)) return;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-}
-
-}  // namespace
-
-void ProcessDeletionList(const wxString& listPath, const wxString& programDir)
-{
+    std::vector<std::string> names;
     std::ifstream list(FsPath(listPath), std::ios::binary);
-    if (!list) return;
-    std::error_code ec;
-    const std::filesystem::path root = std::filesystem::canonical(FsPath(programDir), ec);
-    if (ec) return;
-
+    if (!list) return names;
+    const auto take = [&](const std::string& token) {
+        if (token.empty() || token.size() > kMaxNameBytes) return;
+        const wxString name = ToPlatformSeparators(wxString::FromUTF8(token.data(), token.size()));
+        if (IsSafeRelativeName(name)) names.push_back(RelativeName(name));
+    };
     std::string token;
     for (int c = list.get(); c != std::char_traits<char>::eof(); c = list.get()) {
         if (IsBlank(c)) {
-            if (!token.empty()) DeleteListed(token, programDir, root);
+            take(token);
             token.clear();
         } else if (token.size() <= kMaxNameBytes) {
             // Longer tokens are only counted up to the point where they are
@@ -68,7 +51,56 @@ void ProcessDeletionList(const wxString& listPath, const wxString& programDir)
             token += static_cast<char>(c);
         }
     }
-    if (!token.empty()) DeleteListed(token, programDir, root);
+    take(token);
+    return names;
+}
+
+struct Victim {
+    std::string relative;
+    os::UniqueFd parent;
+    std::string leaf;
+};
+
+}  // namespace
+
+bool ProcessDeletionList(const wxString& listPath, InstallDir& dir)
+{
+    std::vector<Victim> victims;
+    for (std::string& name : ReadNames(listPath)) {
+        Victim victim{std::move(name), {}, {}};
+        victim.parent = dir.Root().OpenParent(victim.relative, victim.leaf);
+        struct stat st {};
+        // The entry may be a link (it is removed, its target is not); what
+        // it names must be a file.
+        if (victim.parent && ::fstatat(victim.parent.Get(), victim.leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            victims.push_back(std::move(victim));
+        }
+    }
+    InstallJournal* journal = dir.Journal();
+    if (!journal) {
+        for (const Victim& victim : victims) ::unlinkat(victim.parent.Get(), victim.leaf.c_str(), 0);
+        return true;
+    }
+    if (victims.empty()) return true;
+    // Every removal is recorded, and the records are on disk, before the
+    // first file goes.
+    const int trash = journal->TrashFd();
+    std::vector<std::string> trashNames;
+    bool recorded = trash >= 0;
+    for (const Victim& victim : victims) {
+        trashNames.push_back(journal->NextTrashName());
+        recorded = recorded && journal->Deleted(victim.relative, trashNames.back());
+    }
+    if (!recorded || !journal->Sync()) return false;
+    for (std::size_t i = 0; i < victims.size(); ++i) {
+        const Victim& victim = victims[i];
+        if (::renameat(victim.parent.Get(), victim.leaf.c_str(), trash, trashNames[i].c_str()) != 0 && errno == EXDEV) {
+            // Another file system mounted below the program directory: the
+            // file cannot be kept, and installing again deletes it anyway.
+            ::unlinkat(victim.parent.Get(), victim.leaf.c_str(), 0);
+        }
+    }
+    return true;
 }
 
 }  // namespace install

@@ -4,13 +4,21 @@
 
 namespace pack {
 namespace {
-constexpr std::uint64_t kWindowSize = 4u << 20;
 constexpr std::uint64_t kRunSize = 4u << 20;
 }  // namespace
 
 EntryCopier::EntryCopier(int fromFd, std::uint64_t fromSize, int toFd)
     : fromFd_(fromFd), fromSize_(fromSize), toFd_(toFd)
 {
+}
+
+void EntryCopier::Prepare(std::uint64_t from, std::uint64_t length)
+{
+    if (!Finish() || from >= fromSize_) return;
+    windowStart_ = from;
+    windowLength_ = std::min({length, kWindowSize, fromSize_ - from});
+    // Without a mapping the entries are read one by one.
+    if (!window_.Map(fromFd_, windowStart_, windowLength_)) windowLength_ = 0;
 }
 
 bool EntryCopier::Flush(Run& run)

@@ -17,7 +17,13 @@ namespace pack {
 // Memory stays at a few MB whatever the entry sizes.
 class EntryCopier {
 public:
+    // The span of package bytes mapped at a time.
+    static constexpr std::uint64_t kWindowSize = 4u << 20;
+
     EntryCopier(int fromFd, std::uint64_t fromSize, int toFd);
+    // Maps the package bytes from..from + length (at most kWindowSize) for
+    // the entries that follow, which may then come in any order.
+    void Prepare(std::uint64_t from, std::uint64_t length);
     // Copies size bytes at from in the package to to in the installed file.
     bool Copy(std::uint64_t from, std::uint64_t to, std::uint32_t size);
     // Writes what is still gathered; false when a write failed.

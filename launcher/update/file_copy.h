@@ -1,14 +1,36 @@
-// Replacing an installed file by a copy of a package file.
+// Installing one package file into the program directory.
 #pragma once
 
+#include "launcher/update/install_dir.h"
+
+#include <string>
+#include <sys/stat.h>
 #include <wx/string.h>
 
 namespace install {
 
-// Copies from over to (overwriting it). The copy is written to a temporary
-// sibling and renamed over the old file, so that a crash leaves either the
-// old or the new file. The new file keeps the executable bits of the file
-// it replaces as well as those of the source.
-bool ReplaceWithCopy(const wxString& from, const wxString& to);
+// How an existing file may be replaced.
+enum class Replace {
+    // A new file beside it, renamed over it: a failure or a crash leaves the
+    // old file whole.
+    kAtomically,
+    // The file itself rewritten, as cp does, which spares the file system a
+    // new inode per file. Used only where a failure stops the installation
+    // and a crash is undone by installing the package again; files that
+    // running programs use, hard-linked files and links are still replaced
+    // atomically.
+    kInPlaceAllowed,
+};
+
+// Copies the regular file from (a link there is refused) to the name
+// relative below dir, creating it or replacing what is there. The new file
+// has the source's permission bits plus the executable bits of the file it
+// replaces.
+bool ReplaceWithCopy(InstallDir& dir, const wxString& from, const std::string& relative, Replace how);
+
+// The same with the source open as sourceFd and the destination named by
+// its directory parentFd and leaf (relative is its name for the journal).
+bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
+              const struct stat& source, Replace how);
 
 }  // namespace install

@@ -1,8 +1,12 @@
 #include "launcher/update/pack_index.h"
 
-#include <wx/file.h>
+#include "launcher/update/fs_path.h"
+#include "platform/os/file_range.h"
+#include "platform/os/unique_fd.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pack {
 namespace {
@@ -25,34 +29,42 @@ void Put32(unsigned char* p, std::uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Opens the file, checks the header and yields the record count for the
-// given record size; records are then read in batches by the caller.
-bool OpenIndex(const wxString& path, std::uint32_t recordSize, wxFile& file, std::uint32_t& count)
+// Checks the header and yields the record count for the given record
+// size; records are then read in batches by the caller.
+bool ReadHeader(int fd, std::uint32_t recordSize, std::uint32_t& count)
 {
-    if (!wxFile::Exists(path) || !file.Open(path, wxFile::read)) return false;
     unsigned char header[kHeaderSize];
-    if (file.Read(header, kHeaderSize) != static_cast<ssize_t>(kHeaderSize)) return false;
-    const wxFileOffset length = file.Length();
-    if (length < static_cast<wxFileOffset>(kHeaderSize)) return false;
-    count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(length) - kHeaderSize) / recordSize;
+    struct stat st {};
+    if (os::ReadAt(fd, 0, header, kHeaderSize) != static_cast<std::int64_t>(kHeaderSize) || ::fstat(fd, &st) != 0 ||
+        st.st_size < static_cast<off_t>(kHeaderSize)) {
+        return false;
+    }
+    count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size) - kHeaderSize) / recordSize;
     return true;
 }
 
 // Reads count records of recordSize bytes after the header, handing each
-// one to decode; bytes missing at the end read as zero.
+// one to decode. A failed or short read fails the whole load: records
+// read as zeros would be written back over the installed index.
 template <typename Decode>
-void ReadRecords(wxFile& file, std::uint32_t count, std::uint32_t recordSize, Decode decode)
+bool ReadRecords(int fd, std::uint32_t count, std::uint32_t recordSize, Decode decode)
 {
     constexpr std::uint32_t kBatch = 4096;
     std::vector<unsigned char> buffer(std::size_t{std::min(count, kBatch)} * recordSize);
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = std::min(count - done, kBatch);
         const std::size_t bytes = std::size_t{n} * recordSize;
-        std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bytes), 0);
-        file.Read(buffer.data(), bytes);
+        const std::uint64_t at = kHeaderSize + std::uint64_t{done} * recordSize;
+        if (os::ReadAt(fd, at, buffer.data(), bytes) != static_cast<std::int64_t>(bytes)) return false;
         for (std::uint32_t i = 0; i < n; ++i) decode(buffer.data() + std::size_t{i} * recordSize);
         done += n;
     }
+    return true;
+}
+
+os::UniqueFd OpenForReading(const wxString& path)
+{
+    return os::UniqueFd(::open(install::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 }  // namespace
@@ -79,32 +91,35 @@ PackIndexRecord DecodeRecord(const unsigned char* in)
     return r;
 }
 
-bool LoadPackIndex(const wxString& path, PackIndex& out)
+bool LoadPackIndex(int fd, PackIndex& out)
 {
-    wxFile file;
     std::uint32_t count = 0;
-    if (!OpenIndex(path, kPackRecordSize, file, count)) return false;
-    out.path = path;
+    if (!ReadHeader(fd, kPackRecordSize, count)) return false;
     out.count = count;
     out.records.clear();
     out.records.reserve(count);
-    ReadRecords(file, count, kPackRecordSize, [&](const unsigned char* p) { out.records.push_back(DecodeRecord(p)); });
-    return true;
+    return ReadRecords(fd, count, kPackRecordSize, [&](const unsigned char* p) { out.records.push_back(DecodeRecord(p)); });
+}
+
+bool LoadPackIndex(const wxString& path, PackIndex& out)
+{
+    const os::UniqueFd fd = OpenForReading(path);
+    out.path = path;
+    return fd && LoadPackIndex(fd.Get(), out);
 }
 
 bool LoadPatchIndex(const wxString& path, PatchIndex& out)
 {
-    wxFile file;
+    const os::UniqueFd fd = OpenForReading(path);
     std::uint32_t count = 0;
-    if (!OpenIndex(path, kPatchRecordSize, file, count)) return false;
+    if (!fd || !ReadHeader(fd.Get(), kPatchRecordSize, count)) return false;
     out.path = path;
     out.count = count;
     out.records.clear();
     out.records.reserve(count);
-    ReadRecords(file, count, kPatchRecordSize, [&](const unsigned char* p) {
+    return ReadRecords(fd.Get(), count, kPatchRecordSize, [&](const unsigned char* p) {
         out.records.push_back(PatchIndexRecord{DecodeRecord(p), Get32(p + kTargetSlot)});
     });
-    return true;
 }
 
 }  // namespace pack

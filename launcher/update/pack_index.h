@@ -61,9 +61,11 @@ struct PatchIndex {
     std::vector<PatchIndexRecord> records;
 };
 
-// Both fail when the file cannot be opened or is shorter than the header.
-// A trailing partial record is ignored.
+// Both fail when the file cannot be opened or read, or is shorter than the
+// header. A trailing partial record is ignored.
 bool LoadPackIndex(const wxString& path, PackIndex& out);
+// The same through an open file (out.path is left as it is).
+bool LoadPackIndex(int fd, PackIndex& out);
 bool LoadPatchIndex(const wxString& path, PatchIndex& out);
 
 // Little-endian encoding of one 20-byte record, on any host.

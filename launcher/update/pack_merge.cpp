@@ -3,66 +3,87 @@
 #include "launcher/runlog.h"
 #include "launcher/update/entry_copier.h"
 #include "launcher/update/file_copy.h"
+#include "launcher/update/fs_path.h"
 #include "launcher/update/pack_index.h"
 #include "platform/os/file_range.h"
 
-#include <wx/file.h>
 #include <wx/filefn.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace pack {
 namespace {
 
-// One entry's bytes to move from the package data file into the installed one.
+// One entry's bytes to move from the package data file into the installed
+// one. A window is set on the first entry of a group whose package bytes
+// lie close together: they are mapped before it.
 struct CopyStep {
     std::uint64_t from;
     std::uint64_t to;
     std::uint32_t size;
+    std::uint64_t windowFrom = 0;
+    std::uint64_t windowLength = 0;
 };
 
 // Changes to an installed index, applied in memory and written in one pass.
 // The file ends up byte for byte as if every changed field had been written
 // at its own position: untouched records are re-encoded from their loaded
-// bytes, and new records follow the last whole record.
+// bytes, and new records follow the last whole record. The records as
+// loaded are kept for the undo.
 struct IndexEdits {
     std::uint32_t firstChanged = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t lastChanged = 0;
     std::vector<PackIndexRecord> appended;
+    std::vector<std::pair<std::uint32_t, PackIndexRecord>> originals;
+    std::vector<bool> seen;
 
-    void MarkChanged(std::uint32_t slot)
+    void MarkChanged(std::uint32_t slot, const PackIndexRecord& original)
     {
+        if (seen.size() <= slot) seen.resize(std::size_t{slot} + 1);
+        if (!seen[slot]) originals.emplace_back(slot, original);
+        seen[slot] = true;
         firstChanged = std::min(firstChanged, slot);
         lastChanged = std::max(lastChanged, slot);
     }
     bool AnyChanged() const { return firstChanged <= lastChanged; }
 };
 
-bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count)
+// Writes count records from firstSlot on; checksum accumulates the CRC-32
+// of the bytes written.
+bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
+                  std::uint32_t* checksum = nullptr)
 {
     constexpr std::size_t kBatch = 4096;
     std::vector<unsigned char> buffer(std::min(count, kBatch) * kPackRecordSize);
+    uLong crc = checksum ? *checksum : 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kBatch);
         for (std::size_t i = 0; i < n; ++i) EncodeRecord(records[done + i], buffer.data() + i * kPackRecordSize);
         const std::uint64_t position = PackIndex::FieldPosition(static_cast<std::uint32_t>(firstSlot + done), kDataOffset);
         if (!os::WriteAt(fd, position, buffer.data(), n * kPackRecordSize)) return false;
+        if (checksum) crc = crc32(crc, buffer.data(), static_cast<uInt>(n * kPackRecordSize));
         done += n;
     }
+    if (checksum) *checksum = static_cast<std::uint32_t>(crc);
     return true;
 }
 
-bool WriteIndexEdits(const PackIndex& index, const IndexEdits& edits)
+// Writes the edits; rewritten receives the CRC-32 of the rewritten records
+// (those from the first to the last changed one).
+bool WriteIndexEdits(int fd, const PackIndex& index, const IndexEdits& edits, std::uint32_t* rewritten = nullptr)
 {
-    wxFile file;
-    if (!file.Open(index.path, wxFile::read_write)) return false;
+    if (rewritten) *rewritten = 0;
     if (edits.AnyChanged() &&
-        !WriteRecords(file.fd(), edits.firstChanged, index.records.data() + edits.firstChanged,
-                      std::size_t{edits.lastChanged} - edits.firstChanged + 1)) {
+        !WriteRecords(fd, edits.firstChanged, index.records.data() + edits.firstChanged,
+                      std::size_t{edits.lastChanged} - edits.firstChanged + 1, rewritten)) {
         return false;
     }
-    return WriteRecords(file.fd(), index.count, edits.appended.data(), edits.appended.size());
+    return WriteRecords(fd, index.count, edits.appended.data(), edits.appended.size());
 }
 
 PackIndexRecord FromPatch(const PackIndexRecord& patch, std::uint32_t dataOffset)
@@ -97,8 +118,8 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
                 to = t.dataOffset;
                 dataEnd = std::max(dataEnd, to + e.dataSize);
             }
+            edits.MarkChanged(p.targetSlot, t);
             t = FromPatch(e, static_cast<std::uint32_t>(to));
-            edits.MarkChanged(p.targetSlot);
         } else {
             to = dataEnd;
             dataEnd += e.dataSize;
@@ -113,8 +134,10 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
 // Entries whose places in the installed file do not overlap can be written
 // in any order with the same result. Then the appended ones go first, in
 // patch order (their bytes follow each other), and the ones rewritten in
-// place follow in file order, which the page cache and the file system
-// handle several times faster than scattered writes.
+// place follow in groups whose package bytes fit one mapped window, each
+// group in file order of the installed file, which the page cache and the
+// file system handle several times faster than scattered writes; the
+// grouping spares a read call per entry.
 void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
 {
     std::vector<CopyStep> byPlace = steps;
@@ -124,57 +147,210 @@ void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
     }
     const auto inPlace = std::stable_partition(steps.begin(), steps.end(),
                                                [&](const CopyStep& step) { return step.to >= appendStart; });
-    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.from < b.from; });
+    for (auto group = inPlace; group != steps.end();) {
+        auto end = group + 1;
+        while (end != steps.end() && end->from + end->size - group->from <= EntryCopier::kWindowSize) ++end;
+        const std::uint64_t windowEnd = std::prev(end)->from + std::prev(end)->size;
+        std::sort(group, end, [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+        const std::uint64_t windowFrom = std::min_element(group, end, [](const CopyStep& a, const CopyStep& b) {
+                                             return a.from < b.from;
+                                         })->from;
+        group->windowFrom = windowFrom;
+        group->windowLength = windowEnd - windowFrom;
+        group = end;
+    }
 }
 
-bool ApplyPatch(const wxString& packageDataPath, const wxString& installedDataPath, const PatchIndex& patch,
-                PackIndex& installed, const wxString& installedIndexPath, const wxString& packageIndexPath,
-                InstallLog* log)
+// An installed pack file opened below the program directory, never through
+// a link in its own name.
+struct OpenPackFile {
+    std::string relative;
+    os::UniqueFd fd;
+    struct stat st {};
+
+    bool Open(const install::InstallDir& dir, const std::string& name)
+    {
+        relative = name;
+        std::string leaf;
+        const os::UniqueFd parent = dir.Root().OpenParent(name, leaf);
+        fd = os::UniqueFd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1);
+        return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+};
+
+install::FileUndo UndoOf(const OpenPackFile& file)
 {
-    wxFile packageData;
-    wxFile installedData;
-    if (!packageData.Open(packageDataPath, wxFile::read) || !installedData.Open(installedDataPath, wxFile::read_write)) {
+    install::FileUndo undo;
+    undo.relative = file.relative;
+    undo.device = file.st.st_dev;
+    undo.inode = file.st.st_ino;
+    undo.size = static_cast<std::uint64_t>(file.st.st_size);
+    return undo;
+}
+
+// Keeps the original bytes from..to (cut at the original end) for the undo.
+bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, install::FileUndo& undo)
+{
+    to = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(file.st.st_size));
+    if (from >= to) return true;
+    install::FileUndo::Region& region = undo.regions.emplace_back();
+    region.offset = from;
+    region.bytes.resize(static_cast<std::size_t>(to - from));
+    return os::ReadAt(file.fd.Get(), from, region.bytes.data(), to - from) == static_cast<std::int64_t>(to - from);
+}
+
+// Records what undoes the index edits: the records they rewrite (as
+// loaded, runs of neighbouring slots in one region), the bytes the
+// appended records cover (a trailing partial record), the length.
+bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
+                     IndexEdits& edits)
+{
+    install::FileUndo undo = UndoOf(file);
+    std::sort(edits.originals.begin(), edits.originals.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < edits.originals.size(); ++i) {
+        const auto& [slot, record] = edits.originals[i];
+        if (i == 0 || edits.originals[i - 1].first + 1 != slot) {
+            undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
+        }
+        unsigned char bytes[kPackRecordSize];
+        EncodeRecord(record, bytes);
+        undo.regions.back().bytes.append(reinterpret_cast<const char*>(bytes), kPackRecordSize);
+    }
+    if (!edits.appended.empty() &&
+        !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
         return false;
     }
-    const wxFileOffset packageSize = packageData.Length();
-    const wxFileOffset dataEnd = installedData.Length();
-    if (packageSize < 0 || dataEnd < 0) return false;
+    return journal.Undo(undo);
+}
+
+// Records the state a change left the file in (see install::FileDone): its
+// length, and the checksum of the bytes from..to it rewrote.
+bool RecordDone(install::InstallJournal& journal, const OpenPackFile& file, std::uint64_t from, std::uint64_t to,
+                std::uint32_t checksum)
+{
+    struct stat st {};
+    if (::fstat(file.fd.Get(), &st) != 0) return false;
+    install::FileDone done;
+    done.relative = file.relative;
+    done.inode = st.st_ino;
+    done.size = static_cast<std::uint64_t>(st.st_size);
+    done.checkFrom = from;
+    done.checkTo = to;
+    done.checksum = checksum;
+    return journal.Done(done);
+}
+
+bool RecordIndexDone(install::InstallJournal& journal, const OpenPackFile& index, const IndexEdits& edits,
+                     std::uint32_t checksum)
+{
+    if (!edits.AnyChanged()) return RecordDone(journal, index, 0, 0, 0);
+    return RecordDone(journal, index, PackIndex::FieldPosition(edits.firstChanged, kDataOffset),
+                      PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), checksum);
+}
+
+bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, IndexEdits& edits)
+{
+    install::InstallJournal* journal = dir.Journal();
+    if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
+    std::uint32_t checksum = 0;
+    if (!WriteIndexEdits(index.fd.Get(), loaded, edits, &checksum)) return false;
+    return !journal || RecordIndexDone(*journal, index, edits, checksum);
+}
+
+bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const OpenPackFile& data,
+                const OpenPackFile& index, const PatchIndex& patch, PackIndex& installed,
+                const wxString& installedIndexPath, const wxString& packageIndexPath, InstallLog* log)
+{
+    const os::UniqueFd packageData(::open(install::FsPath(packageDataPath).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat packageSt {};
+    if (!packageData || ::fstat(packageData.Get(), &packageSt) != 0) return false;
+    const std::uint64_t packageSize = static_cast<std::uint64_t>(packageSt.st_size);
+    const std::uint64_t dataEnd = static_cast<std::uint64_t>(data.st.st_size);
 
     std::vector<CopyStep> steps;
     IndexEdits edits;
-    if (!PlanMerge(patch, static_cast<std::uint64_t>(packageSize), static_cast<std::uint64_t>(dataEnd), installed,
-                   steps, edits)) {
+    if (!PlanMerge(patch, packageSize, dataEnd, installed, steps, edits)) {
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
         return false;
     }
-    OrderForWriting(steps, static_cast<std::uint64_t>(dataEnd));
-    EntryCopier copier(packageData.fd(), static_cast<std::uint64_t>(packageSize), installedData.fd());
+    // Entries rewritten in place are written again, byte for byte, when
+    // the package is installed again; the data file's undo is its length.
+    install::InstallJournal* journal = dir.Journal();
+    if (journal && (!journal->Undo(UndoOf(data)) || !RecordIndexUndo(*journal, index, installed, edits) ||
+                    !journal->Sync())) {
+        return false;
+    }
+    OrderForWriting(steps, dataEnd);
+    EntryCopier copier(packageData.Get(), packageSize, data.fd.Get());
     for (const CopyStep& step : steps) {
+        if (step.windowLength > 0) copier.Prepare(step.windowFrom, step.windowLength);
         if (!copier.Copy(step.from, step.to, step.size)) return false;
     }
     if (!copier.Finish()) return false;
     // Data first: an interruption leaves the index on the old entries.
-    return WriteIndexEdits(installed, edits);
+    std::uint32_t checksum = 0;
+    if (!WriteIndexEdits(index.fd.Get(), installed, edits, &checksum)) return false;
+    // The data file is known by its length: a checksum of what was
+    // appended would read it all back.
+    return !journal || (RecordDone(*journal, data, 0, 0, 0) && RecordIndexDone(*journal, index, edits, checksum));
+}
+
+// The pack is not installed yet: the package's data and index are copied.
+bool InstallNewPack(install::InstallDir& dir, const wxString& packageDataPath, const wxString& packageIndexPath,
+                    const std::string& dataRelative, const std::string& indexRelative)
+{
+    if (install::InstallJournal* journal = dir.Journal()) {
+        OpenPackFile oldIndex;
+        bool recorded = journal->FileCreated(dataRelative);
+        if (oldIndex.Open(dir, indexRelative)) {
+            install::FileUndo undo = UndoOf(oldIndex);
+            recorded = recorded && SaveRegion(oldIndex, 0, undo.size, undo) && journal->Undo(undo) && journal->Sync();
+        } else {
+            recorded = recorded && journal->FileCreated(indexRelative);
+        }
+        if (!recorded) return false;
+    }
+    return install::ReplaceWithCopy(dir, packageDataPath, dataRelative, install::Replace::kInPlaceAllowed) &&
+           install::ReplaceWithCopy(dir, packageIndexPath, indexRelative, install::Replace::kInPlaceAllowed);
+}
+
+// The relative name cut at its last ".", which must lie in its last
+// component; empty when there is none.
+std::string DataName(const std::string& indexRelative)
+{
+    const std::size_t dot = indexRelative.rfind('.');
+    if (dot == std::string::npos || indexRelative.find('/', dot) != std::string::npos) return {};
+    return indexRelative.substr(0, dot);
+}
+
+install::InstallDir ParentAsDir(const wxString& path, std::string& relative)
+{
+    install::InstallDir dir;
+    const int slash = path.Find('/', true);
+    dir.Open(slash == wxNOT_FOUND ? wxString(wxS("./")) : path.Left(static_cast<std::size_t>(slash) + 1));
+    relative = install::RelativeName(slash == wxNOT_FOUND ? path : path.Mid(static_cast<std::size_t>(slash) + 1));
+    return dir;
 }
 
 }  // namespace
 
-bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath, InstallLog* log)
+bool MergeDataFiles(install::InstallDir& dir, const wxString& packageIndexPath, const std::string& indexRelative,
+                    InstallLog* log)
 {
     const int packageDot = packageIndexPath.Find('.', true);
-    const int installedDot = installedIndexPath.Find('.', true);
-    if (packageDot == wxNOT_FOUND || installedDot == wxNOT_FOUND) return false;
-    const wxString packageDataPath = packageIndexPath.Left(packageDot);
-    const wxString installedDataPath = installedIndexPath.Left(installedDot);
+    const std::string dataRelative = DataName(indexRelative);
+    if (packageDot == wxNOT_FOUND || dataRelative.empty()) return false;
+    const wxString packageDataPath = packageIndexPath.Left(static_cast<std::size_t>(packageDot));
+    const wxString installedIndexPath = dir.FullPath(indexRelative);
 
-    if (!wxFileExists(installedDataPath)) {
-        if (install::ReplaceWithCopy(packageDataPath, installedDataPath) &&
-            install::ReplaceWithCopy(packageIndexPath, installedIndexPath)) {
-            return true;
-        }
+    struct stat st {};
+    if (!dir.Root().StatEntry(dataRelative, st)) {
+        if (InstallNewPack(dir, packageDataPath, packageIndexPath, dataRelative, indexRelative)) return true;
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d):  in pathList.xml %s may be config error! or %s file not exsited ",
                                     packageDataPath, packageIndexPath));
@@ -185,50 +361,76 @@ bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedI
         if (log) log->Error(LOCATED_TEXT("%s(%d):   %s file not exsited ", packageIndexPath));
         return false;
     }
-    if (!wxFileExists(installedIndexPath)) {
+    if (!dir.Root().StatEntry(indexRelative, st)) {
         if (log) log->Error(LOCATED_TEXT("%s(%d): %s file not exsited ", installedIndexPath));
         return false;
     }
 
+    OpenPackFile data, index;
     PackIndex installed;
     PatchIndex patch;
-    if (!LoadPackIndex(installedDataPath + wxS(".i"), installed) || !LoadPatchIndex(packageDataPath + wxS(".i"), patch)) {
+    if (!data.Open(dir, dataRelative) || !index.Open(dir, indexRelative) || !LoadPackIndex(index.fd.Get(), installed) ||
+        !LoadPatchIndex(packageDataPath + wxS(".i"), patch)) {
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
         return false;
     }
-    return ApplyPatch(packageDataPath, installedDataPath, patch, installed, installedIndexPath, packageIndexPath, log);
+    installed.path = installedIndexPath;
+    return ApplyPatch(dir, packageDataPath, data, index, patch, installed, installedIndexPath, packageIndexPath, log);
 }
 
-bool PatchIndexFile(const wxString& packageIndexPath, const wxString& installedIndexPath)
+bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath, InstallLog* log)
 {
-    if (!wxFileExists(installedIndexPath)) {
-        if (!install::ReplaceWithCopy(packageIndexPath, installedIndexPath)) return false;
-        PackIndex copied;
-        if (!LoadPackIndex(installedIndexPath, copied) || copied.count == 0) return true;
-        IndexEdits edits;
-        for (std::uint32_t slot = 0; slot < copied.count; ++slot) copied.records[slot].dataOffset = kNotPresent;
-        edits.MarkChanged(0);
-        edits.MarkChanged(copied.count - 1);
-        return WriteIndexEdits(copied, edits);
+    std::string relative;
+    install::InstallDir dir = ParentAsDir(installedIndexPath, relative);
+    return MergeDataFiles(dir, packageIndexPath, relative, log);
+}
+
+bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, const std::string& indexRelative)
+{
+    struct stat st {};
+    OpenPackFile index;
+    PackIndex installed;
+    IndexEdits edits;
+    if (!dir.Root().StatEntry(indexRelative, st)) {
+        if (dir.Journal() && !dir.Journal()->FileCreated(indexRelative)) return false;
+        if (!install::ReplaceWithCopy(dir, packageIndexPath, indexRelative, install::Replace::kInPlaceAllowed) ||
+            !index.Open(dir, indexRelative)) {
+            return false;
+        }
+        // A copy that cannot be loaded keeps its bytes.
+        if (!LoadPackIndex(index.fd.Get(), installed) || installed.count == 0) return true;
+        for (PackIndexRecord& record : installed.records) record.dataOffset = kNotPresent;
+        edits.firstChanged = 0;
+        edits.lastChanged = installed.count - 1;
+        // Created by this installation: undone by removing it.
+        return WriteIndexEdits(index.fd.Get(), installed, edits);
     }
     if (!wxFileExists(packageIndexPath)) return false;
     PatchIndex patch;
-    PackIndex installed;
-    if (!LoadPatchIndex(packageIndexPath, patch) || !LoadPackIndex(installedIndexPath, installed)) return false;
-    IndexEdits edits;
+    if (!LoadPatchIndex(packageIndexPath, patch) || !index.Open(dir, indexRelative) ||
+        !LoadPackIndex(index.fd.Get(), installed)) {
+        return false;
+    }
     for (const PatchIndexRecord& p : patch.records) {
         const PackIndexRecord marked = FromPatch(p.entry, kNotPresent);
         if (p.targetSlot < installed.count) {
+            edits.MarkChanged(p.targetSlot, installed.records[p.targetSlot]);
             installed.records[p.targetSlot] = marked;
-            edits.MarkChanged(p.targetSlot);
         } else {
             edits.appended.push_back(marked);
         }
     }
-    return WriteIndexEdits(installed, edits);
+    return WriteIndex(dir, index, installed, edits);
+}
+
+bool PatchIndexFile(const wxString& packageIndexPath, const wxString& installedIndexPath)
+{
+    std::string relative;
+    install::InstallDir dir = ParentAsDir(installedIndexPath, relative);
+    return PatchIndexFile(dir, packageIndexPath, relative);
 }
 
 }  // namespace pack

@@ -5,12 +5,15 @@
 #include "launcher/update/file_copy.h"
 #include "launcher/update/file_size.h"
 #include "launcher/update/folder_copy.h"
+#include "launcher/update/fs_path.h"
+#include "launcher/update/install_dir.h"
 #include "launcher/update/pack_merge.h"
 
 #include <wx/dir.h>
-#include <wx/filefn.h>
 
+#include <algorithm>
 #include <array>
+#include <sys/stat.h>
 
 namespace install {
 namespace {
@@ -40,21 +43,29 @@ void ReportProgress(const InstallTarget& target)
 {
     // With nothing to count the percentage is undefined; the bar stays.
     if (!target.reportProgress || target.totalInstallBytes == 0) return;
-    const float percentage =
-        static_cast<float>(target.installedBytes) / static_cast<float>(target.totalInstallBytes) * 100.0f;
+    // Directories count a byte each on top of the measured total, so the
+    // count may pass it: the bar stops at 100 %.
+    const std::uint32_t done = std::min(target.installedBytes, target.totalInstallBytes);
+    const float percentage = static_cast<float>(done) / static_cast<float>(target.totalInstallBytes) * 100.0f;
     target.reportProgress(percentage);
 }
 
 void CountAndReport(const InstallTarget& target, const wxString& path)
 {
-    target.installedBytes += pack::FileSize(path, target.log);
+    target.installedBytes += pack::FileSize(path, target.log) >> target.progressShift;
     ReportProgress(target);
+}
+
+bool IsDirectory(const wxString& path)
+{
+    struct stat st {};
+    return ::lstat(FsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool HasEntries(const wxString& path)
 {
     wxDir dir;
-    if (!wxDirExists(path) || !dir.Open(path)) return false;
+    if (!dir.Open(path)) return false;
     wxString name;
     return dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
 }
@@ -67,7 +78,7 @@ wxString PackageRelative(const wxString& fullPath, const wxString& rootDir, cons
     return fullPath.Mid(at + rootDir.length() + 1);
 }
 
-bool InstallFile(const InstallTarget& target, const wxString& fullPath, const wxString& destination,
+bool InstallFile(const InstallTarget& target, InstallDir& dir, const wxString& fullPath, const std::string& relative,
                  bool plainIndexCopy)
 {
     // Special files are recognised by the lower-cased name; every file is
@@ -78,8 +89,8 @@ bool InstallFile(const InstallTarget& target, const wxString& fullPath, const wx
     if (lower.EndsWith(wxS(".i")) && !plainIndexCopy) {
         const bool loginIndex = lower.EndsWith(wxS("/login.dat.i"));
         CountAndReport(target, fullPath);
-        return loginIndex ? pack::MergeDataFiles(fullPath, destination, target.log)
-                          : pack::PatchIndexFile(fullPath, destination);
+        return loginIndex ? pack::MergeDataFiles(dir, fullPath, relative, target.log)
+                          : pack::PatchIndexFile(dir, fullPath, relative);
     }
     if (lower.EndsWith(wxS("/login.dat"))) {
         // Its content reaches the installation only through the index merge.
@@ -88,39 +99,101 @@ bool InstallFile(const InstallTarget& target, const wxString& fullPath, const wx
     }
     if (lower.EndsWith(wxS("/del.lst"))) {
         CountAndReport(target, fullPath);
-        ProcessDeletionList(fullPath, target.programDir);
-        return true;
+        return ProcessDeletionList(fullPath, dir);
     }
     if ((lower.EndsWith(wxS("rerare.exe")) || lower.EndsWith(wxS("rerare.dll"))) && target.removeProtectionService) {
         target.removeProtectionService();
     }
-    return ReplaceWithCopy(fullPath, destination) || IsToleratedCopyFailure(lower);
+    // The walk goes on after a tolerated failure, so such a file must stay
+    // whole when its copy fails.
+    const bool tolerated = IsToleratedCopyFailure(lower);
+    return ReplaceWithCopy(dir, fullPath, relative, tolerated ? Replace::kAtomically : Replace::kInPlaceAllowed) ||
+           tolerated;
+}
+
+bool WalkDirectory(const InstallTarget& target, InstallDir& dir, const wxString& srcDir, const wxString& rootDir,
+                   bool plainIndexCopy)
+{
+    wxDir list;
+    if (!IsDirectory(srcDir) || !list.Open(srcDir)) return false;
+
+    wxString name;
+    for (bool more = list.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = list.GetNext(&name)) {
+        const wxString fullPath = srcDir + wxS("/") + name;
+        const std::string relative = RelativeName(PackageRelative(fullPath, rootDir, name));
+        // Links in the package are never followed: one that stands where a
+        // directory or file could be fails as a file that cannot be copied.
+        if (IsDirectory(fullPath)) {
+            if (HasEntries(fullPath) && dir.Root().OpenDirectory(relative)) {
+                if (!WalkDirectory(target, dir, fullPath, rootDir, plainIndexCopy)) return false;
+            } else {
+                CountAndReport(target, fullPath);
+                if (!CopyFolder(dir, fullPath, relative)) return false;
+            }
+        } else if (!InstallFile(target, dir, fullPath, relative, plainIndexCopy)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
+unsigned ProgressShiftFor(std::uint64_t totalBytes)
+{
+    unsigned shift = 0;
+    while ((totalBytes >> shift) > 0xFFFFFFFFu) ++shift;
+    return shift;
+}
+
 bool WalkPackage(const InstallTarget& target, wxString srcDir, wxString rootDir, bool plainIndexCopy)
 {
-    srcDir = WithoutTrailingSeparator(srcDir);
-    rootDir = WithoutTrailingSeparator(rootDir);
-    wxDir dir;
-    if (!wxDirExists(srcDir) || !dir.Open(srcDir)) return false;
+    if (target.dir) {
+        return WalkDirectory(target, *target.dir, WithoutTrailingSeparator(srcDir), WithoutTrailingSeparator(rootDir),
+                             plainIndexCopy);
+    }
+    InstallDir dir;
+    return dir.Open(target.programDir) &&
+           WalkDirectory(target, dir, WithoutTrailingSeparator(srcDir), WithoutTrailingSeparator(rootDir),
+                         plainIndexCopy);
+}
 
-    wxString name;
-    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
-         more = dir.GetNext(&name)) {
-        const wxString fullPath = srcDir + wxS("/") + name;
-        const wxString destination = target.programDir + PackageRelative(fullPath, rootDir, name);
-        if (wxDirExists(fullPath)) {
-            if (HasEntries(fullPath) && wxDirExists(destination)) {
-                if (!WalkPackage(target, fullPath, rootDir, plainIndexCopy)) return false;
-            } else {
-                CountAndReport(target, fullPath);
-                if (!CopyFolder(fullPath, destination)) return false;
+bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const wxString& rootDir, bool plainIndexCopy,
+                    const std::string& currentVersion)
+{
+    InstallDir dir;
+    InstallJournal journal;
+    if (!dir.Open(target.programDir)) return false;
+    const InstallJournal::StartResult started =
+        journal.Start(dir.Root(), currentVersion, FsPath(WithoutTrailingSeparator(srcDir)).native());
+    if (started != InstallJournal::StartResult::kStarted) {
+        if (target.log) {
+            const wxString journalPath = dir.Path() + kJournalName;
+            switch (started) {
+            case InstallJournal::StartResult::kUnfinished:
+                target.log->Error(LOCATED_TEXT("%s(%d): an earlier installation was not finished (%s); "
+                                               "it is undone at the next start before anything is installed",
+                                               journalPath));
+                break;
+            case InstallJournal::StartResult::kBusy:
+                target.log->Error(LOCATED_TEXT("%s(%d): another process is installing into %s", dir.Path()));
+                break;
+            default:
+                target.log->Error(LOCATED_TEXT("%s(%d): cannot write the installation journal %s", journalPath));
             }
-        } else if (!InstallFile(target, fullPath, destination, plainIndexCopy)) {
-            return false;
         }
+        return false;
+    }
+    dir.SetJournal(&journal);
+    InstallTarget journaled = target;
+    journaled.dir = &dir;
+    if (!WalkPackage(journaled, srcDir, rootDir, plainIndexCopy)) return false;
+    if (!journal.Complete()) {
+        if (target.log) {
+            target.log->Error(LOCATED_TEXT("%s(%d): cannot flush the installed files in %s to disk", dir.Path()));
+        }
+        return false;
     }
     return true;
 }

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace install {
+
+class InstallDir;
 
 // What the walk installs into and reports to.
 struct InstallTarget {
@@ -18,6 +21,12 @@ struct InstallTarget {
     std::function<void(float percentage)> reportProgress;  // may be empty
     std::function<void()> removeProtectionService;         // may be empty
     InstallLog* log = nullptr;
+    // Sizes are counted divided by 2^progressShift, so that a package over
+    // 4 GiB fits the 32-bit counters (see ProgressShiftFor).
+    unsigned progressShift = 0;
+    // The program directory with the installation's journal; without one
+    // the walk opens programDir and records nothing.
+    InstallDir* dir = nullptr;
 };
 
 // Walks srcDir (below the package root rootDir) and installs every entry:
@@ -26,5 +35,15 @@ struct InstallTarget {
 // the files it names, everything else replaces the installed file. Stops
 // with false at the first failure; nothing done before is undone.
 bool WalkPackage(const InstallTarget& target, wxString srcDir, wxString rootDir, bool plainIndexCopy);
+
+// The walk of a whole package with its journal: started while
+// "version.ini" names currentVersion, flushed and recorded complete at
+// the end. Refused (false, with a record) while an earlier installation
+// waits for its recovery.
+bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const wxString& rootDir, bool plainIndexCopy,
+                    const std::string& currentVersion);
+
+// The shift that makes a tree of totalBytes fit 32-bit progress counters.
+unsigned ProgressShiftFor(std::uint64_t totalBytes);
 
 }  // namespace install

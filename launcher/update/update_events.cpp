@@ -54,9 +54,12 @@ void FailUpdate(LauncherFrameWnd& frame)
 void InstallServiceFiles(LauncherFrameWnd& frame, const wxString& unpackDir)
 {
     frame.RemoveProtectionService();
-    for (const wxString name : {wxS("reRare.dll"), wxS("reRare.exe")}) {
+    install::InstallDir programDir;
+    if (!programDir.Open(frame.instanceDir)) return;
+    for (const char* name : {"reRare.dll", "reRare.exe"}) {
         const wxString source = unpackDir + wxS("/") + name;
-        if (IsFile(source)) install::ReplaceWithCopy(source, frame.instanceDir + name);
+        // A failed copy is left for the next start's check of the files.
+        if (IsFile(source)) install::ReplaceWithCopy(programDir, source, name, install::Replace::kAtomically);
     }
 }
 

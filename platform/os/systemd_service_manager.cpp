@@ -1,6 +1,7 @@
 #include "systemd_service_manager.h"
 
 #include "child_process.h"
+#include "replace_file.h"
 #include "root_only_path.h"
 #include "text_conv.h"
 
@@ -149,25 +150,6 @@ bool ReadFile(const std::string& path, std::string& out)
     std::ostringstream text;
     text << file.rdbuf();
     out = text.str();
-    return true;
-}
-
-// Written beside the target and renamed over it.
-bool WriteFileReplacing(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".~new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file || !(file << text) || !file.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    chmod(temporary.c_str(), 0644);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -327,7 +309,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
         if (access(unitPath.c_str(), F_OK) == 0 || !MayRun(command->path)) return false;
         std::error_code ec;
         std::filesystem::create_directories(unitDirectory_, ec);
-        if (!WriteFileReplacing(unitPath, UnitFileText(scope_, command->text, command->path))) return false;
+        if (!WriteFileReplacing(unitPath, UnitFileText(scope_, command->text, command->path), {0644})) return false;
         const bool reloaded = Systemctl({"daemon-reload"});
         return Systemctl({"enable", unit}) && reloaded;
     }
@@ -341,7 +323,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
             updated += StartsWith(line, "Description=") ? "Description=" + EscapeSpecifiers(command->text) : line;
             updated += '\n';
         }
-        return WriteFileReplacing(unitPath, updated) && Systemctl({"daemon-reload"});
+        return WriteFileReplacing(unitPath, updated, {0644}) && Systemctl({"daemon-reload"});
     }
     case ScCommand::kStart: {
         // As root only a unit of ours whose program no one else can change

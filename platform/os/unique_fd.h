@@ -31,6 +31,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Hands the descriptor over to the caller.
+    int Release() { return std::exchange(fd_, -1); }
     // Closes and reports the result, so that a failed write-back is seen.
     bool Close()
     {

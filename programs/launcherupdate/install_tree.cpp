@@ -1,77 +1,21 @@
 #include "install_tree.h"
 
+#include "self_update_journal.h"
+
+#include "platform/os/staged_replace.h"
+#include "platform/os/unique_fd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace selfupdate {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool Close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool CopyBytes(int in, int out)
-{
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
-    }
-}
-
-bool InstallFile(const fs::path& source, const fs::path& dest, std::string& error)
-{
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const fs::path temp = dest.string() + ".lu-new";
-    ::unlink(temp.c_str());
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    bool ok = out.get() >= 0 && CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), st.st_mode & 07777) == 0 &&
-              ::fsync(out.get()) == 0;
-    if (out.get() >= 0) ok = out.Close() && ok;
-    ok = ok && ::rename(temp.c_str(), dest.c_str()) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-    }
-    return ok;
-}
 
 bool IsInside(const fs::path& inner, const fs::path& outer)
 {
@@ -80,6 +24,29 @@ bool IsInside(const fs::path& inner, const fs::path& outer)
     for (; o != outer.end(); ++o, ++i)
         if (i == inner.end() || *i != *o) return false;
     return true;
+}
+
+// The source tree: directories (parents first) and regular files, as
+// names relative to the source.
+bool ListSource(const fs::path& source, std::vector<std::string>& directories, std::vector<std::string>& files,
+                UpdaterLog& log)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = fs::relative(it->path(), source, ec).string();
+        if (ec) break;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_directory(status)) {
+            directories.push_back(relative);
+        } else if (fs::is_regular_file(status)) {
+            files.push_back(relative);
+        } else {
+            log.Write("skipped (not a regular file): " + relative);
+        }
+    }
+    if (ec) log.Write("cannot walk " + source.string() + ": " + ec.message());
+    return !ec;
 }
 
 }  // namespace
@@ -108,45 +75,59 @@ bool CheckDirectories(const std::string& sourceDir, const std::string& targetDir
     return true;
 }
 
-bool InstallTree(const std::string& sourceDir, const std::string& targetDir, UpdaterLog& log)
+bool RecoverInstallation(const os::TreeRoot& target, UpdaterLog& log)
 {
-    bool allInstalled = true;
-    std::error_code ec;
+    switch (os::RecoverStagedReplace(target, kJournalName, kStageSuffix)) {
+    case os::StagedRecovery::kNothing: return true;
+    case os::StagedRecovery::kRolledBack: log.Write("an interrupted installation was undone"); return true;
+    case os::StagedRecovery::kRolledForward: log.Write("an interrupted installation was completed"); return true;
+    case os::StagedRecovery::kBusy: log.Write("another process is installing into " + target.Path()); return false;
+    case os::StagedRecovery::kFailed: break;
+    }
+    log.Write(std::string("cannot recover the interrupted installation: ") + std::strerror(errno));
+    return false;
+}
+
+bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log)
+{
     const fs::path source(sourceDir);
-    const fs::path target(targetDir);
-    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path relative = fs::relative(it->path(), source, ec);
-        if (ec) break;
-        const fs::path dest = target / relative;
-        fs::file_status status = it->symlink_status(ec);
-        if (ec) break;
-        if (fs::is_directory(status)) {
-            std::error_code dirError;
-            fs::create_directories(dest, dirError);
-            if (dirError) {
-                log.Write("cannot create " + dest.string() + ": " + dirError.message());
-                allInstalled = false;
-                it.disable_recursion_pending();
-            }
-            continue;
-        }
-        if (!fs::is_regular_file(status)) {
-            log.Write("skipped (not a regular file): " + relative.string());
-            continue;
-        }
-        std::string error;
-        if (InstallFile(it->path(), dest, error)) {
-            log.Write("installed " + relative.string());
-        } else {
-            log.Write("cannot install " + relative.string() + ": " + error);
-            allInstalled = false;
+    std::vector<std::string> directories, files, newDirectories;
+    if (!ListSource(source, directories, files, log)) return false;
+    for (const std::string& dir : directories) {
+        struct stat st {};
+        if (!target.StatEntry(dir, st)) {
+            newDirectories.push_back(dir);
+        } else if (!S_ISDIR(st.st_mode)) {
+            log.Write("cannot create " + target.Path() + dir + ": " + std::strerror(EEXIST));
+            return false;
         }
     }
-    if (ec) {
-        log.Write("cannot walk " + sourceDir + ": " + ec.message());
-        allInstalled = false;
+
+    os::StagedReplace change(target, kJournalName, kStageSuffix);
+    if (!change.Plan(newDirectories, files)) {
+        log.Write("cannot start the installation in " + target.Path() + ": " + std::strerror(errno));
+        return false;
     }
-    return allInstalled;
+    if (!change.MakeDirectories()) {
+        log.Write(std::string("cannot create the new directories: ") + std::strerror(errno));
+        change.Abandon();
+        return false;
+    }
+    for (const std::string& file : files) {
+        const os::UniqueFd in(::open((source / file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!in || ::fstat(in.Get(), &st) != 0 || !change.Stage(file, in.Get(), st.st_mode & 07777)) {
+            log.Write("cannot install " + file + ": " + std::strerror(errno));
+            change.Abandon();
+            return false;
+        }
+    }
+    if (!change.Commit()) {
+        log.Write(std::string("cannot complete the installation: ") + std::strerror(errno));
+        return false;
+    }
+    for (const std::string& file : files) log.Write("installed " + file);
+    return true;
 }
 
 }  // namespace selfupdate

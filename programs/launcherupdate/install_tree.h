@@ -3,6 +3,8 @@
 
 #include "updater_log.h"
 
+#include "platform/os/tree_root.h"
+
 #include <string>
 
 namespace selfupdate {
@@ -11,11 +13,17 @@ namespace selfupdate {
 // source nor inside it (the copy would run into its own output).
 bool CheckDirectories(const std::string& sourceDir, const std::string& targetDir, std::string& error);
 
-// Each file is written beside its destination and renamed over it, so a
-// destination is always either the old or the new file; permission bits
-// (executable ones included) are kept. Links and special files are
-// skipped. Returns false when any file could not be installed; the others
-// are installed all the same.
-bool InstallTree(const std::string& sourceDir, const std::string& targetDir, UpdaterLog& log);
+// Completes or undoes an installation that was cut short (see
+// InstallTree) and logs what it did. False when that failed.
+bool RecoverInstallation(const os::TreeRoot& target, UpdaterLog& log);
+
+// Installs the regular files of the source tree into the target as one
+// change: each new file is written beside its destination and flushed, the
+// journal records the commit, then every file is renamed over its
+// destination, so that a crash leaves either all old or (after the
+// recovery) all new files. Permission bits are kept; links and special
+// files are skipped. When any file cannot be written nothing is installed
+// and the result is false.
+bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log);
 
 }  // namespace selfupdate

@@ -1,17 +1,15 @@
 #include "launcher_process.h"
 
+#include "platform/os/process_list.h"
 #include "platform/os/spawn_handles.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -19,33 +17,17 @@ extern char** environ;
 namespace selfupdate {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
 bool AnyProcessRuns(const std::string& program)
 {
-    std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
-    if (!proc) return false;
-    const pid_t self = getpid();
-    while (dirent* e = readdir(proc.get())) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == self) continue;
-        if (ExecutableOf(static_cast<pid_t>(pid)) == program) return true;
-    }
-    return false;
+    const int self = os::CurrentProcessId();
+    bool found = false;
+    os::ForEachProcessId([&](int pid) { found = found || (pid != self && os::ExecutablePath(pid) == program); });
+    return found;
 }
 
 }  // namespace
 
-std::string ExecutableOf(pid_t pid)
-{
-    char buf[4096];
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
+std::string ExecutableOf(pid_t pid) { return os::ExecutablePath(static_cast<int>(pid)); }
 
 bool WaitForLauncherExit(pid_t pid, const std::string& launcherPath, int timeoutMs)
 {

@@ -1,6 +1,7 @@
 // launcherupdate.exe: the self-update program. Started by the launcher with
 // the parameter text of self_update_params.h, it waits for the launcher to
-// end, installs the new files into the launcher's directory, starts the
+// end, completes or undoes an installation of its own that a crash cut
+// short, installs the new files into the launcher's directory, starts the
 // launcher again and ends.
 #include "install_tree.h"
 #include "launcher_process.h"
@@ -8,6 +9,7 @@
 #include "updater_log.h"
 
 #include "platform/os/text_conv.h"
+#include "platform/os/tree_root.h"
 
 #include <unistd.h>
 
@@ -70,8 +72,12 @@ int main(int argc, char** argv)
         log.Write("launcher still running after " + std::to_string(kWaitForLauncherMs / 1000) +
                   " s; installing anyway");
 
-    bool installed = selfupdate::InstallTree(source, target, log);
-    log.Write(installed ? "all files installed" : "some files were not installed");
+    // An installation that a crash cut short is dealt with before this one,
+    // once the launcher (which would recover it too) has ended.
+    os::TreeRoot root;
+    bool installed = root.Open(target) && selfupdate::RecoverInstallation(root, log) &&
+                     selfupdate::InstallTree(source, root, log);
+    log.Write(installed ? "all files installed" : "the new files were not installed");
 
     if (selfupdate::StartDetached(launcher, target, error))
         log.Write("started " + launcher);

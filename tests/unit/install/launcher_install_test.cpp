@@ -2,6 +2,7 @@
 // run.log while it is open, progress on the update panel, the protection
 // service through the record's program directory.
 #include "install_fixture.h"
+#include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
 #include "launcher/mythread.h"
 #include "launcher/service/protection_service.h"
@@ -109,6 +110,47 @@ TEST_F(LauncherInstall, RecordsReachRunLogOnlyWhileItIsOpen)
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("process file is"), std::string::npos) << "message records stay out of run.log";
+}
+
+TEST_F(LauncherInstall, BeginPackageInstallMeasuresTheTreeToFitTheCounters)
+{
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    WriteAll(pkg / "big.dat", "");
+    fs::resize_file(pkg / "big.dat", 6 * gib);
+    WriteAll(pkg / "sub/.hidden", "12345");
+    record.installedBytes = 77;
+    ASSERT_TRUE(record.BeginPackageInstall(Wx(pkg)));
+    EXPECT_EQ(record.installProgressShift, 1u);
+    EXPECT_EQ(record.totalInstallBytes, static_cast<std::uint32_t>((6 * gib + 5) >> 1));
+    EXPECT_EQ(record.installedBytes, 0u);
+
+    fs::remove(pkg / "big.dat");
+    ASSERT_TRUE(record.BeginPackageInstall(Wx(pkg)));
+    EXPECT_EQ(record.installProgressShift, 0u);
+    EXPECT_EQ(record.totalInstallBytes, 5u);
+    EXPECT_FALSE(record.BeginPackageInstall(Wx(dir / "no such package")));
+}
+
+TEST_F(LauncherInstall, SelfUpdatePackageNotInstalledClearsLVersion)
+{
+    // The launcher saved the new LVersion and handed over; whether the
+    // program directory holds the package decides.
+    WriteAll(game / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+    ASSERT_TRUE(VersionRecord::Instance().Load(Wx(game / "version.ini")));
+    const fs::path package = game / "temp/launcher 8";
+    WriteAll(package / "launcherupdate.exe", "updater");
+    WriteAll(package / "bin/module.so", "new module");
+    WriteAll(game / "launcherupdate.exe", "updater");
+    WriteAll(game / "bin/module.so", "new module");
+    WriteAll(game / "temp/1.0.2/other.txt", "an unpacked game package");
+    ASSERT_TRUE(record.RecoverInterruptedInstall());
+    EXPECT_EQ(VersionRecord::Instance().GetLVersion(), wxS("8"));
+
+    WriteAll(game / "bin/module.so", "old module");
+    ASSERT_TRUE(record.RecoverInterruptedInstall());
+    EXPECT_EQ(VersionRecord::Instance().GetLVersion(), wxS(""));
+    EXPECT_NE(ReadAll(game / "version.ini").find("LVersion=\n"), std::string::npos) << ReadAll(game / "version.ini");
+    EXPECT_EQ(VersionRecord::Instance().GetVersion(), wxS("1.0.2"));
 }
 
 TEST_F(LauncherInstall, ProtectionServiceThreadUsesTheProgramDirectory)

@@ -26,7 +26,7 @@ protected:
         fs::create_directories(outside);
     }
 
-    bool Walk(bool plainIndexCopy = false, fs::path src = {})
+    bool Walk(bool plainIndexCopy = false, fs::path src = {}, unsigned progressShift = 0)
     {
         const install::InstallTarget target{
             Wx(game) + wxS("/"),
@@ -35,6 +35,7 @@ protected:
             [this](float p) { progress.push_back(p); },
             [this] { ++serviceRemovals; },
             &log,
+            progressShift,
         };
         return install::WalkPackage(target, Wx(src.empty() ? pkg : src), Wx(pkg), plainIndexCopy);
     }
@@ -237,6 +238,36 @@ TEST_F(PackageWalk, BadPatchInPackageChangesNothing)
         EXPECT_EQ(ReadAll(game / "login.dat"), data);
         EXPECT_EQ(ReadAll(game / "login.dat.i"), index);
     }
+}
+
+TEST_F(PackageWalk, ProgressOfATreeOver4GiBNeverRunsBackOrPast100)
+{
+    // "login.dat" files are counted and never copied: sparse ones make a
+    // large package cheaply. Their sizes add up past 32 bits; the 5 GiB one
+    // counts 1 (its size does not fit).
+    const std::uint64_t gib = std::uint64_t{1} << 30;
+    const std::pair<const char*, std::uint64_t> packs[] = {{"a", 3 * gib}, {"b", 3 * gib}, {"c", 5 * gib}, {"d", gib}};
+    std::uint64_t treeBytes = 0;
+    for (const auto& [name, size] : packs) {
+        WriteAll(pkg / name / "login.dat", "");
+        fs::resize_file(pkg / name / "login.dat", size);
+        fs::create_directories(game / name);
+        treeBytes += size;
+    }
+    WriteAll(pkg / "new/file.txt", "x");
+    const unsigned shift = install::ProgressShiftFor(treeBytes);
+    EXPECT_EQ(shift, 2u);
+    total = static_cast<std::uint32_t>(treeBytes >> shift);
+
+    ASSERT_TRUE(Walk(false, {}, shift));
+    ASSERT_EQ(progress.size(), 5u);
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_LE(progress[i], 100.0f);
+        if (i > 0) {
+            EXPECT_GE(progress[i], progress[i - 1]);
+        }
+    }
+    EXPECT_GT(progress.back(), 50.0f);
 }
 
 }  // namespace

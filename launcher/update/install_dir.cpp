@@ -1,0 +1,33 @@
+#include "launcher/update/install_dir.h"
+
+#include "launcher/update/fs_path.h"
+
+namespace install {
+
+std::string RelativeName(const wxString& name) { return FsPath(ToPlatformSeparators(name)).native(); }
+
+bool InstallDir::Open(const wxString& programDir)
+{
+    path_ = programDir;
+    if (!path_.EndsWith(wxS("/"))) path_ += wxS("/");
+    return root_.Open(FsPath(path_).native());
+}
+
+wxString InstallDir::FullPath(const std::string& relative) const
+{
+    return path_ + wxString::FromUTF8(relative.data(), relative.size());
+}
+
+std::string InstallDir::Relative(const wxString& path) const
+{
+    if (!path.StartsWith(path_) || path.length() == path_.length()) return {};
+    return RelativeName(path.Mid(path_.length()));
+}
+
+bool InstallDir::InUse(const struct stat& file)
+{
+    if (!inUse_) inUse_ = os::FilesInUse();
+    return inUse_->count(os::FileId(file.st_dev, file.st_ino)) > 0;
+}
+
+}  // namespace install

@@ -1,0 +1,141 @@
+// The journal of a package installation: "install.journal" in the program
+// directory. It records, before each change that installing the package
+// again could not simply repeat, what undoes it: directories and files the
+// package creates, the original length and overwritten bytes of pack files,
+// files that "del.lst" removes (moved into "install.trash" meanwhile). The
+// first record names the Version "version.ini" held when the installation
+// started; the last one says that the package is installed and on disk.
+// docs/architecture.md describes the order of writes and flushes.
+#pragma once
+
+#include "platform/os/journal_file.h"
+#include "platform/os/tree_root.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace install {
+
+constexpr const char* kJournalName = "install.journal";
+constexpr const char* kTrashName = "install.trash";
+// Suffix of the temporary sibling of a file replaced by a rename.
+constexpr const char* kTemporarySuffix = ".~install";
+
+enum class RecordType : std::uint8_t {
+    kBegin = 1,        // version text
+    kPackage = 2,      // package directory (for the run log)
+    kDirCreated = 3,   // relative name
+    kFileCreated = 4,  // relative name
+    kTempCreated = 5,  // relative name of the temporary file
+    kFileUndo = 6,     // FileUndo
+    kFileDone = 7,     // FileDone
+    kDeleted = 8,      // relative name, name in the trash
+    kComplete = 9,     // the last package is installed and on disk
+    kRollback = 10,    // undoing has begun; names of the files left alone
+};
+
+// What undoes the change of one file: its original length and the bytes
+// that the change overwrites below that length. Bytes the change writes
+// in place that installing the package again writes once more (pack data
+// entries) need no copy.
+struct FileUndo {
+    std::string relative;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    struct Region {
+        std::uint64_t offset = 0;
+        std::string bytes;
+    };
+    std::vector<Region> regions;
+};
+
+// The state a change left a file in: a later change by anyone else (a
+// later package replacing the pack, say) shows as a difference, and the
+// undo is then not applied to what is no longer the changed file.
+struct FileDone {
+    std::string relative;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    // The checksum covers the bytes from checkFrom to checkTo.
+    std::uint64_t checkFrom = 0;
+    std::uint64_t checkTo = 0;
+    std::uint32_t checksum = 0;
+};
+
+std::string EncodeFileUndo(const FileUndo& undo);
+bool DecodeFileUndo(const std::string& payload, FileUndo& out);
+std::string EncodeFileDone(const FileDone& done);
+bool DecodeFileDone(const std::string& payload, FileDone& out);
+// CRC-32 of the bytes from..to of the file; false when they cannot be read.
+bool ChecksumRange(int fd, std::uint64_t from, std::uint64_t to, std::uint32_t& out);
+
+// A journal as found in the program directory.
+struct JournalContents {
+    os::JournalFile file;  // open and locked
+    std::vector<os::JournalRecord> records;
+    bool damaged = false;       // bytes after the last valid record
+    bool hasBegin = false;      // the first record is a whole kBegin
+    std::string beginVersion;   // its version text
+    bool complete = false;      // the last record is kComplete
+};
+
+enum class JournalOpen { kMissing, kBusy, kFailed, kOpened };
+JournalOpen OpenJournal(const os::TreeRoot& root, JournalContents& out);
+
+// Writes the journal of the installation in progress.
+class InstallJournal {
+public:
+    enum class StartResult {
+        kStarted,
+        // An earlier installation was cut short or failed: it must be
+        // recovered (at the next start) before anything is installed.
+        kUnfinished,
+        // Another process is installing or recovering.
+        kBusy,
+        kFailed,
+    };
+
+    // Starts recording the installation of the package in packageDir while
+    // "version.ini" names currentVersion. A journal whose packages are all
+    // installed is committed first when the version has changed since, and
+    // continued when it has not (the version step of its package has not
+    // come yet, so undoing must reach back to it).
+    StartResult Start(const os::TreeRoot& root, const std::string& currentVersion, const std::string& packageDir);
+
+    // Each of these is on disk when it returns, before the change it
+    // describes can be.
+    bool DirCreated(const std::string& relative);
+    bool FileCreated(const std::string& relative);
+    bool TempCreated(const std::string& relative);
+    // These are appended only; Sync() puts them on disk before the changes.
+    bool Undo(const FileUndo& undo);
+    bool Done(const FileDone& done);
+    bool Deleted(const std::string& relative, const std::string& trashName);
+    bool Sync();
+    // Whether the journal holds an undo for the file: a package that then
+    // replaces the file whole must keep its whole content first, since the
+    // earlier undo only covers the bytes its own change overwrote.
+    bool HasUndo(const std::string& relative) const { return withUndo_.count(relative) > 0; }
+    // Flushes everything the installation wrote and records that the
+    // package is installed.
+    bool Complete();
+
+    // The trash directory (created on first use) and a new name in it.
+    int TrashFd();
+    std::string NextTrashName();
+
+private:
+    bool AppendNamed(RecordType type, const std::string& relative);
+
+    const os::TreeRoot* root_ = nullptr;
+    os::JournalFile file_;
+    os::UniqueFd trash_;
+    std::uint64_t trashCount_ = 0;
+    std::set<std::string> withUndo_;
+};
+
+}  // namespace install

@@ -1,0 +1,78 @@
+// The launcher's part of an update, as the crash tests run it in a process
+// of its own (so that it can be killed at any instant):
+//   install_crash_child start GAME PKG VERSION [tre]
+//       one start: the recovery, then, unless "version.ini" names VERSION
+//       already, the package PKG (the update server still offers it) and
+//       the version step that saves VERSION;
+//   install_crash_child finish GAME PKG VERSION [tre]
+//       a start, then the next one, which keeps what was installed;
+//   install_crash_child recover GAME
+//       the recovery alone;
+//   install_crash_child merge PACKAGE_INDEX INSTALLED_INDEX
+//       the pack merge alone.
+// Exit code: 0 done, 1 the installation failed, 2 the recovery failed,
+// 3 bad arguments.
+#include "launcher/config/version_record.h"
+#include "launcher/launcher.h"
+#include "launcher/update/pack_merge.h"
+#include "platform/os/service_manager.h"
+
+#include <string>
+
+namespace {
+
+// No service is ever installed by these runs.
+class NoServices : public os::ServiceManager {
+public:
+    std::uint32_t QueryState(const std::wstring&) override { return 0; }
+    std::uint32_t QueryStartType(const std::wstring&) override { return 0; }
+    std::wstring QueryImagePath(const std::wstring&) override { return L""; }
+    void RunCommand(const std::wstring&) override {}
+};
+
+enum Result { kDone = 0, kInstallFailed = 1, kRecoveryFailed = 2, kUsage = 3 };
+
+Result Start(LauncherFrameWnd& record, const wxString& package, const wxString& version, bool tre)
+{
+    if (!record.RecoverInterruptedInstall()) return kRecoveryFailed;
+    if (VersionRecord::Instance().GetVersion() == version) return kDone;
+    if (!record.BeginPackageInstall(package) || !record.FileTranvers(package, package, tre)) return kInstallFailed;
+    VersionRecord::Instance().SetVersion(version);
+    return VersionRecord::Instance().Save() ? kDone : kInstallFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return kUsage;
+    const std::string mode = argv[1];
+    if (mode == "merge") {
+        return argc == 4 && pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr)
+                   ? kDone
+                   : kInstallFailed;
+    }
+    NoServices services;
+    os::SetServiceManagerOverride(&services);
+    LauncherFrameWnd record;
+    record.instanceDir = wxString::FromUTF8(argv[2]) + wxS("/");
+    mainFrame = &record;
+    VersionRecord::Instance().Load(record.instanceDir + wxS("version.ini"));
+
+    Result result = kUsage;
+    if (mode == "recover") {
+        result = record.RecoverInterruptedInstall() ? kDone : kRecoveryFailed;
+    } else if ((mode == "start" || mode == "finish") && argc >= 5) {
+        const wxString package = wxString::FromUTF8(argv[3]);
+        const wxString version = wxString::FromUTF8(argv[4]);
+        const bool tre = argc > 5 && std::string(argv[5]) == "tre";
+        result = Start(record, package, version, tre);
+        if (mode == "finish" && result == kDone) {
+            result = Start(record, package, version, tre);
+        }
+    }
+    mainFrame = nullptr;
+    record.Shutdown();
+    os::SetServiceManagerOverride(nullptr);
+    return result;
+}

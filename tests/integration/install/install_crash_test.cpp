@@ -1,0 +1,345 @@
+// Crash injection: an installation killed with SIGKILL at many points spread
+// over all of it (each a system call that changes files, killed before or
+// after it runs), then the next start of the launcher (recovery, and the
+// package installed again while the update server still offers it) must
+// end with the tree an uninterrupted update gives, byte for byte. The same
+// for launcherupdate.exe. The points come from a seed printed with each
+// run; the suite runs a fixed one. A longer run for developers:
+//   INSTALL_CRASH_POINTS=2000 INSTALL_CRASH_SEED=random build/bin/install_crash_tests
+#include "syscall_tracer.h"
+
+#include "programs/launcherupdate/self_update_params.h"
+#include "platform/os/text_conv.h"
+#include "support/temp_dir.h"
+#include "unit/install/tree_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using installtest::Difference;
+using installtest::Snapshot;
+using installtest::Tree;
+
+const std::string kChild = LAUNCHER_TOOLS_DIR "install_crash_child";
+const std::string kUpdater = LAUNCHER_PROGRAM_DIR "launcherupdate.exe";
+
+void Write(const fs::path& path, const std::string& bytes, fs::perms mode = fs::perms(0644))
+{
+    fs::create_directories(path.parent_path());
+    testsupport::WriteFile(path, bytes);
+    fs::permissions(path, mode);
+}
+
+std::string Le32(std::uint32_t v)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+}
+
+std::string Record(std::uint32_t offset, std::uint32_t size, std::uint32_t tag)
+{
+    return Le32(offset) + Le32(size) + Le32(tag) + Le32(tag * 7) + Le32(~tag);
+}
+
+std::string Header() { return std::string(136, 'H'); }
+
+// Bytes that differ from entry to entry and from version to version.
+std::string Filler(std::size_t size, unsigned seed)
+{
+    std::string out(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : out) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::uint64_t EnvNumber(const char* name, std::uint64_t fallback, bool randomAllowed)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    if (randomAllowed && std::string(text) == "random") {
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return std::strtoull(text, nullptr, 10);
+}
+
+// One kill point: the n-th call that changes files, before or after it ran.
+struct Point {
+    std::uint64_t call;
+    bool after;
+    std::string Text() const { return "call " + std::to_string(call) + (after ? " (after it ran)" : " (before it ran)"); }
+};
+
+class CrashInjection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!crashtest::TracingAvailable(why)) GTEST_SKIP() << why;
+        seed_ = EnvNumber("INSTALL_CRASH_SEED", 20261214, true);
+        points_ = std::max<std::uint64_t>(100, EnvNumber("INSTALL_CRASH_POINTS", 120, false));
+        rng_.seed(seed_);
+    }
+
+    // Points spread over calls 1..total.
+    std::vector<Point> Points(std::uint64_t total)
+    {
+        std::printf("crash injection: seed %llu, %llu points over %llu calls (INSTALL_CRASH_SEED=%llu repeats them)\n",
+                    static_cast<unsigned long long>(seed_), static_cast<unsigned long long>(points_),
+                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(seed_));
+        std::uniform_int_distribution<std::uint64_t> call(1, total);
+        std::vector<Point> points;
+        for (std::uint64_t i = 0; i < points_; ++i) points.push_back(Point{call(rng_), (rng_() & 1) != 0});
+        return points;
+    }
+
+    void Fresh(const fs::path& from, const fs::path& to)
+    {
+        fs::remove_all(to);
+        fs::copy(from, to, fs::copy_options::recursive);
+    }
+
+    testsupport::TempDir dir_;
+    std::uint64_t seed_ = 0;
+    std::uint64_t points_ = 0;
+    std::mt19937_64 rng_;
+};
+
+// The installation: plain files replaced and new, a new directory (whose
+// special files are copied plainly), a "del.lst", a merge into "login.dat"
+// with entries rewritten in place, grown and new, an index-only patch.
+class PackageCrash : public CrashInjection {
+protected:
+    void SetUp() override
+    {
+        CrashInjection::SetUp();
+        if (IsSkipped()) return;
+        const fs::path game = base_;
+        Write(game / "version.ini", "[Version]\nVersion=1.0.1\nLVersion=7\n");
+        Write(game / "a.txt", "old a");
+        Write(game / "keep.txt", "keep");
+        Write(game / "sub/c.txt", "old c");
+        Write(game / "sub/d.bin", Filler(150000, 1), fs::perms(0755));
+        Write(game / "old1.txt", "obsolete");
+        Write(game / "sub/old2.txt", "obsolete too");
+        std::string data, index = Header();
+        for (std::uint32_t slot = 0; slot < 20; ++slot) {
+            index += Record(static_cast<std::uint32_t>(data.size()), 1000, slot);
+            data += Filler(1000, 100 + slot);
+        }
+        index += Record(0xFFFFFFFFu, 500, 20);  // an entry not present locally
+        Write(game / "login.dat", data);
+        Write(game / "login.dat.i", index);
+        std::string sound = Header();
+        for (std::uint32_t slot = 0; slot < 10; ++slot) sound += Record(slot * 10, 10, slot);
+        Write(game / "sound.dat.i", sound);
+        Write(game / "sound.dat", Filler(100, 7));
+
+        Write(pkg_ / "a.txt", "new a, longer than before");
+        Write(pkg_ / "new.txt", "brand new");
+        Write(pkg_ / "sub/c.txt", "new c");
+        Write(pkg_ / "sub/d.bin", Filler(300000, 2), fs::perms(0644));
+        Write(pkg_ / "newdir/x.txt", "x");
+        Write(pkg_ / "newdir/login.dat", "plain pack data");
+        Write(pkg_ / "newdir/login.dat.i", "plain pack index");
+        Write(pkg_ / "newdir/del.lst", "keep.txt");
+        Write(pkg_ / "newdir/deep/y.i", "plain index");
+        Write(pkg_ / "del.lst", "old1.txt sub\\old2.txt missing.txt");
+        struct Entry {
+            std::uint32_t size, slot;
+        } entries[] = {{1000, 1}, {600, 2}, {1800, 3}, {700, 100}, {900, 101}, {500, 20}, {1000, 7}};
+        std::string patchData, patch = Header();
+        for (const Entry& e : entries) {
+            patch += Record(static_cast<std::uint32_t>(patchData.size()), e.size, 1000 + e.slot) + Le32(e.slot);
+            patchData += Filler(e.size, 500 + e.slot);
+        }
+        Write(pkg_ / "login.dat", patchData);
+        Write(pkg_ / "login.dat.i", patch);
+        Write(pkg_ / "sound.dat.i", Header() + Record(5, 10, 1) + Le32(0) + Record(9, 20, 2) + Le32(3) +
+                                        Record(1, 30, 3) + Le32(50));
+    }
+
+    std::vector<std::string> Start(const fs::path& game, const char* mode = "start") const
+    {
+        return {kChild, mode, game.string(), pkg_.string(), "1.0.2"};
+    }
+
+    fs::path base_ = dir_ / "base";
+    fs::path pkg_ = dir_ / "temp/1.0.2";
+};
+
+TEST_F(PackageCrash, NextStartEndsWithTheUninterruptedResult)
+{
+    const fs::path reference = dir_ / "reference";
+    Fresh(base_, reference);
+    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
+    const Tree expected = Snapshot(reference);
+    ASSERT_NE(expected.find("version.ini")->second.find("Version=1.0.2"), std::string::npos);
+    ASSERT_FALSE(expected.count("old1.txt") || expected.count("install.journal") || expected.count("install.trash"));
+
+    const fs::path game = dir_ / "game";
+    Fresh(base_, game);
+    const crashtest::TraceResult whole = crashtest::RunTraced(Start(game), {});
+    ASSERT_EQ(whole.exitCode, 0);
+    ASSERT_GT(whole.fileCalls, 20u);
+
+    int failures = 0;
+    for (const Point& point : Points(whole.fileCalls)) {
+        Fresh(base_, game);
+        const crashtest::TraceResult cut = crashtest::RunTraced(Start(game), crashtest::KillAt(point.call, point.after));
+        ASSERT_TRUE(cut.killed) << point.Text();
+        // Now and then the next start is cut short as well, while it
+        // recovers or installs again.
+        std::string second;
+        if (rng_() % 4 == 0) {
+            const Point again{std::uniform_int_distribution<std::uint64_t>(1, whole.fileCalls)(rng_), (rng_() & 1) != 0};
+            if (crashtest::RunTraced(Start(game), crashtest::KillAt(again.call, again.after)).killed) second = ", then at " + again.Text();
+        }
+        ASSERT_EQ(RunProgram(Start(game, "finish")), 0) << point.Text() << second;
+        const std::string difference = Difference(Snapshot(game), expected);
+        EXPECT_TRUE(difference.empty()) << "killed at " << point.Text() << second << ":\n" << difference;
+        if (!difference.empty() && ++failures >= 5) break;
+    }
+}
+
+// launcherupdate.exe: the new launcher files, a new directory, a file that
+// loses its executable bit; "version.ini" already names the new LVersion
+// (the launcher saved it before starting the program).
+class SelfUpdateCrash : public CrashInjection {
+protected:
+    void SetUp() override
+    {
+        CrashInjection::SetUp();
+        if (IsSkipped()) return;
+        Write(base_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+        Write(base_ / "launcher", "old launcher");
+        Write(base_ / "LiveUpdate.dll", "old module");
+        Write(base_ / "bin/tool.sh", "old tool", fs::perms(0755));
+        Write(base_ / "data/keep.txt", "keep");
+        Write(source_ / "launcherupdate.exe", "new updater", fs::perms(0755));
+        Write(source_ / "launcher", "new launcher");
+        Write(source_ / "LiveUpdate.dll", Filler(200000, 3));
+        Write(source_ / "bin/tool.sh", "new tool", fs::perms(0750));
+        Write(source_ / "plugins/web/view.so", Filler(1000, 4));
+        Write(source_ / "reRare.exe", "protection", fs::perms(0755));
+    }
+
+    std::vector<std::string> Updater(const fs::path& game) const
+    {
+        const std::string source = (game / "temp/launcher 8").string() + "/";
+        return {kUpdater, os::ToUtf8(selfupdate::FormatParameters(os::FromUtf8(source), os::FromUtf8(game.string() + "/")))};
+    }
+    crashtest::TraceResult RunUpdater(const fs::path& game, const Point& point) const
+    {
+        crashtest::TracePlan plan = crashtest::KillAt(point.call, point.after);
+        plan.shortLivedParent = true;
+        return crashtest::RunTraced(Updater(game), plan);
+    }
+    static Tree State(const fs::path& game) { return Snapshot(game, {"launcherupdate.log"}); }
+
+    fs::path base_ = dir_ / "base";
+    fs::path source_ = base_ / "temp/launcher 8";
+};
+
+TEST_F(SelfUpdateCrash, RecoveredByItselfOrByTheLauncher)
+{
+    const fs::path game = dir_ / "game";
+    Fresh(base_, game);
+    const crashtest::TraceResult whole = RunUpdater(game, {0, false});
+    ASSERT_EQ(whole.exitCode, 0);
+    const Tree expected = State(game);
+    ASSERT_EQ(expected.at("launcher"), "file 420 new launcher");
+    Tree undone = State(base_);
+    undone["version.ini"] = "file 420 [Version]\nVersion=1.0.2\nLVersion=\n";
+
+    int failures = 0;
+    bool sawForward = false, sawBack = false;
+    const std::vector<Point> points = Points(whole.fileCalls);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point& point = points[i];
+        Fresh(base_, game);
+        ASSERT_TRUE(RunUpdater(game, point).killed) << point.Text();
+        std::string difference;
+        if (i % 2 == 0) {
+            // Started again with the same package: it recovers first.
+            EXPECT_EQ(RunUpdater(game, {0, false}).exitCode, 0) << point.Text();
+            difference = Difference(State(game), expected);
+        } else {
+            // The player starts the launcher instead.
+            ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0) << point.Text();
+            const Tree recovered = State(game);
+            if (recovered == expected) {
+                sawForward = true;
+            } else {
+                sawBack = true;
+                difference = Difference(recovered, undone);
+                // The version check offers the launcher package again; the
+                // launcher saves LVersion and hands over once more.
+                Write(game / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+                EXPECT_EQ(RunUpdater(game, {0, false}).exitCode, 0) << point.Text();
+                difference += Difference(State(game), expected);
+            }
+        }
+        EXPECT_TRUE(difference.empty()) << "killed at " << point.Text() << ":\n" << difference;
+        if (!difference.empty() && ++failures >= 5) break;
+    }
+    EXPECT_TRUE(sawForward && sawBack) << "the points reach both sides of the commit";
+}
+
+// A failed read of the installed index's records makes the merge fail
+// without writing anything (records read as zeros once replaced the index).
+TEST_F(CrashInjection, FailedIndexReadLeavesThePackAlone)
+{
+    const fs::path game = dir_ / "game";
+    Write(game / "login.dat", "AAAABBBB");
+    const std::string index = Header() + Record(0, 4, 1) + Record(4, 4, 2);
+    Write(game / "login.dat.i", index);
+    Write(dir_ / "pkg/login.dat", "CCCC");
+    Write(dir_ / "pkg/login.dat.i", Header() + Record(0, 4, 9) + Le32(1));
+    const std::string installedIndex = (game / "login.dat.i").string();
+
+    crashtest::TracePlan plan;
+    plan.failErrno = EIO;
+    plan.failWhen = [&](const crashtest::Syscall& call) {
+        return call.number == SYS_pread64 && call.args[3] >= 136 &&
+               crashtest::DescriptorPath(call.pid, call.args[0]) == installedIndex;
+    };
+    const crashtest::TraceResult result =
+        crashtest::RunTraced({kChild, "merge", (dir_ / "pkg/login.dat.i").string(), installedIndex}, plan);
+    ASSERT_TRUE(result.failed);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(testsupport::ReadFile(game / "login.dat.i"), index);
+    EXPECT_EQ(testsupport::ReadFile(game / "login.dat"), "AAAABBBB");
+}
+
+}  // namespace
