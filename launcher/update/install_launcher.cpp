@@ -11,6 +11,7 @@
 #include "launcher/update/pack_merge.h"
 #include "launcher/update/package_walk.h"
 #include "launcher/update/self_update_recovery.h"
+#include "launcher/update/tree_bytes.h"
 #include "platform/os/replace_file.h"
 
 #include <filesystem>
@@ -150,13 +151,8 @@ bool LauncherFrameWnd::RecoverInterruptedInstall()
 
 bool LauncherFrameWnd::BeginPackageInstall(const wxString& unpackDir)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
     std::uint64_t total = 0;
-    for (fs::recursive_directory_iterator it(install::FsPath(unpackDir), ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec)) total += it->file_size(ec);
-    }
-    if (ec) return false;
+    if (!install::TreeBytes(unpackDir, total)) return false;
     installProgressShift = install::ProgressShiftFor(total);
     totalInstallBytes = static_cast<std::uint32_t>(total >> installProgressShift);
     installedBytes = 0;

@@ -8,6 +8,7 @@
 #include "launcher/update/fs_path.h"
 #include "launcher/update/install_dir.h"
 #include "launcher/update/pack_merge.h"
+#include "launcher/update/tree_bytes.h"
 
 #include <wx/dir.h>
 
@@ -53,6 +54,17 @@ void ReportProgress(const InstallTarget& target)
 void CountAndReport(const InstallTarget& target, const wxString& path)
 {
     target.installedBytes += pack::FileSize(path, target.log) >> target.progressShift;
+    ReportProgress(target);
+}
+
+// A new directory is copied whole: its files count toward the progress as
+// they were measured. (The size probe would answer 1 for a directory and
+// write the error record of a missing file on every healthy update.)
+void CountDirectoryAndReport(const InstallTarget& target, const wxString& path)
+{
+    std::uint64_t bytes = 0;
+    if (!TreeBytes(path, bytes)) bytes = 1;
+    target.installedBytes += static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes >> target.progressShift, 0xFFFFFFFFu));
     ReportProgress(target);
 }
 
@@ -128,7 +140,7 @@ bool WalkDirectory(const InstallTarget& target, InstallDir& dir, const wxString&
             if (HasEntries(fullPath) && dir.Root().OpenDirectory(relative)) {
                 if (!WalkDirectory(target, dir, fullPath, rootDir, plainIndexCopy)) return false;
             } else {
-                CountAndReport(target, fullPath);
+                CountDirectoryAndReport(target, fullPath);
                 if (!CopyFolder(dir, fullPath, relative)) return false;
             }
         } else if (!InstallFile(target, dir, fullPath, relative, plainIndexCopy)) {

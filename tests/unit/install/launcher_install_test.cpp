@@ -101,8 +101,8 @@ TEST_F(LauncherInstall, RecordsReachRunLogOnlyWhileItIsOpen)
 
     const std::string log = LogText();
     EXPECT_NE(log.find("Error: "), std::string::npos) << log;
-    EXPECT_NE(log.find("): pathList.xml " + (pkg / "new").native() + " error in update server\n"), std::string::npos)
-        << log;
+    EXPECT_EQ(log.find("): pathList.xml " + (pkg / "new").native()), std::string::npos)
+        << "a new directory is no missing file: " << log;
     EXPECT_NE(log.find("): pathList.xml " + (dir / "missing").native() + " error in update server\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("): " + (game / "login.dat.i").native() + " file or " + (pkg / "login.dat.i").native() +

@@ -63,12 +63,11 @@ TEST_F(PackageWalk, NewDirectoryIsCopiedWholeWithSpecialFilesPlain)
     EXPECT_EQ(ReadAll(game / "data/new/del.lst"), "victim.txt");
     EXPECT_EQ(ReadAll(game / "data/new/deep/x.i"), "x");
     EXPECT_EQ(ReadAll(game / "victim.txt"), "stays");
-    // A directory counts 1 byte and writes the missing-file record.
-    EXPECT_EQ(installed, 1u);
-    EXPECT_EQ(progress, std::vector<float>{1.0f});
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(AfterLocation(log.errors[0]),
-              wxS(" pathList.xml ") + Wx(pkg / "data/new") + wxS(" error in update server"));
+    // The directory counts the bytes of its files, and a healthy update
+    // writes no record.
+    EXPECT_EQ(installed, 20u);
+    EXPECT_EQ(progress, std::vector<float>{20.0f});
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST_F(PackageWalk, ExistingDirectoryIsWalkedAndFilesReplacedByRealName)
@@ -87,8 +86,8 @@ TEST_F(PackageWalk, ExistingDirectoryIsWalkedAndFilesReplacedByRealName)
     EXPECT_FALSE(fs::exists(game / "Data/UI/LOGIN.DAT"));
     EXPECT_FALSE(fs::exists(game / "Data/UI/login.dat"));
     EXPECT_TRUE(fs::is_directory(game / "Data/empty"));
-    // LOGIN.DAT counts its 12 bytes, the empty directory 1.
-    EXPECT_EQ(installed, 13u);
+    // LOGIN.DAT counts its 12 bytes, the empty directory none.
+    EXPECT_EQ(installed, 12u);
     for (const fs::path& leftover : fs::recursive_directory_iterator(game)) {
         EXPECT_EQ(leftover.native().find(".~install"), std::string::npos) << leftover;
     }
