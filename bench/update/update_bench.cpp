@@ -186,7 +186,8 @@ int main(int argc, char** argv)
     if (!bench::MakeUpdateTrees(oldTree, newTree, files, totalBytes) ||
         !Tool({"package", oldTree.native(), newTree.native(), (packages / "1.0.0_1.0.1.upd").native()}) ||
         !Tool({"keygen", (dir / "private.pem").native(), (dir / "public.pem").native()}) ||
-        !Tool({"manifest", packages.native(), (www / "update.xml").native(), "--version", "1.0.1", "--lversion", "1"}) ||
+        !Tool({"manifest", packages.native(), (www / "update.xml").native(), "--version", "1.0.1", "--lversion",
+               "1"}) ||
         !Tool({"sign", (dir / "private.pem").native(), (www / "update.xml").native()})) {
         std::fprintf(stderr, "cannot make the repository in %s\n", dir.c_str());
         return 1;
@@ -264,7 +265,8 @@ int main(int argc, char** argv)
     std::printf("curl+unzip+cp: min %.3f s, median %.3f s\n", Minimum(times.reference), bench::Median(times.reference));
     std::printf("launcher:      min %.3f s, median %.3f s\n", Minimum(times.ours), bench::Median(times.ours));
     std::printf("ratio launcher/reference: min %.2fx, median %.2fx (goal at most 1.3x)\n",
-                Minimum(times.ours) / Minimum(times.reference), bench::Median(times.ours) / bench::Median(times.reference));
+                Minimum(times.ours) / Minimum(times.reference),
+                bench::Median(times.ours) / bench::Median(times.reference));
     fs::remove_all(dir);
     return 0;
 }

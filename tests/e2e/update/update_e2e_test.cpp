@@ -172,7 +172,13 @@ TEST_F(WholeUpdate, TwoPackagesAndTheLauncherThenTheSecondStartIsCurrent)
     // Screenshots while the first game package is on its way.
     const fs::path downloading = s.ProgramDir() / "temp" / "1.0.0_1.0.1.upd";
     const std::uintmax_t packageSize = fs::file_size(repository.Package("1.0.0_1.0.1.upd"));
+    // The launcher started again rewrites run.log: the first one's is read
+    // while it runs and at once when it has ended.
     std::string firstLog;
+    auto keepLog = [&] {
+        const std::string log = s.ReadRunLog().value_or("");
+        if (!log.empty()) firstLog = log;
+    };
     int shots = 0;
     auto lastShot = std::chrono::steady_clock::now() - 1s;
     while (s.Running() && !ProcessEnded(first)) {
@@ -183,19 +189,19 @@ TEST_F(WholeUpdate, TwoPackagesAndTheLauncherThenTheSecondStartIsCurrent)
             if (!s.SaveArtifactScreenshot("update-progress-" + std::to_string(++shots) + ".png").empty())
                 lastShot = std::chrono::steady_clock::now();
         }
-        firstLog = s.ReadRunLog().value_or(firstLog);
+        keepLog();
         std::this_thread::sleep_for(50ms);
     }
     // The first launcher quits for the hand-over.
     ASSERT_EQ(s.WaitExit(60s), 0) << s.LauncherOutput();
-    // Read at once: the launcher started again rewrites run.log.
-    firstLog = s.ReadRunLog().value_or(firstLog);
+    keepLog();
     EXPECT_GE(shots, 1) << "no screenshot caught the first package's download";
     EXPECT_EQ(firstLog, "") << "run.log of the updating launcher";
 
     // launcherupdate.exe installs the launcher files and starts it again.
     const pid_t second = AwaitProcessRunning(s.ProgramDir(), "launcher", 30s);
-    ASSERT_NE(second, 0) << "the launcher was not started again\n" << ReadFile(s.ProgramDir() / "launcherupdate.log").value_or("");
+    ASSERT_NE(second, 0) << "the launcher was not started again\n"
+                         << ReadFile(s.ProgramDir() / "launcherupdate.log").value_or("");
     ASSERT_NE(second, first);
     const std::optional<std::string> window = s.WaitForWindow(LauncherSession::kDefaultTitle, 30s);
     ASSERT_TRUE(window.has_value());

@@ -35,7 +35,10 @@ std::string ReadAll(const fs::path& path)
 }  // namespace
 
 UpdateRepository::UpdateRepository(const fs::path& dir)
-    : trees_(dir / "trees"), root_(dir / "www"), launcherFiles_(dir / "launcher-files"), publicKey_(dir / "liveupdate.pub")
+    : trees_(dir / "trees"),
+      root_(dir / "www"),
+      launcherFiles_(dir / "launcher-files"),
+      publicKey_(dir / "liveupdate.pub")
 {
     const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
     const fs::path packages = root_ / "packages";
