@@ -5,7 +5,7 @@ and the end-to-end test build their update packages:
     make_demo_trees.py OUT_DIR [--scale S]
 
 makes OUT_DIR/1.0.0, OUT_DIR/1.0.1 and OUT_DIR/1.0.2 (S scales every size;
-1 gives about 40 MB a tree, 0.05 a tree of about 2 MB for tests). The
+1 gives trees of 30 to 42 MB, 0.05 trees of about 2 MB for tests). The
 content is the same on every run with the same scale (fixed seed), so
 packages built from it are too.
 
