@@ -2,6 +2,7 @@
 
 #include "launcher_environment.h"
 #include "program_files.h"
+#include "program_processes.h"
 #include "skin_layout.h"
 
 #include <fstream>
@@ -45,7 +46,11 @@ LauncherSession::LauncherSession(const SessionOptions& options)
     WriteDefaultConfiguration(programDir_, web_);
 }
 
-LauncherSession::~LauncherSession() = default;
+LauncherSession::~LauncherSession()
+{
+    launcher_.reset();
+    KillProcessesRunningFrom(programDir_);
+}
 
 void LauncherSession::WriteProgramFile(const std::string& name, const std::string& content) const
 {
@@ -85,6 +90,7 @@ void LauncherSession::Start()
     options.argv = {(programDir_ / "launcher").string()};
     options.env = LauncherEnvironment(xvfb_.Display(), homeDir_,
                                       std::filesystem::exists(toolDir_) ? toolDir_ : std::filesystem::path());
+    for (const auto& [key, value] : extraEnvironment_) options.env[key] = value;
     options.workingDir = homeDir_;
     options.outputFile = root_.Path() / "launcher.out";
     options.ownProcessGroup = true;

@@ -1,7 +1,9 @@
 // One run of the built launcher as a player would start it: a private X
 // server, a fresh program directory holding the launcher and its skin
 // archive, address files pointing at a loopback web server, and the
-// launcher process itself. Everything is released by the destructor.
+// launcher process itself. Everything is released by the destructor,
+// also the programs the launcher started from its directory (a launcher
+// started again by the self-update program, the game client).
 #pragma once
 
 #include "loopback_server.h"
@@ -52,6 +54,10 @@ public:
     std::optional<std::vector<std::string>> RecordedCalls(const std::string& name, std::size_t calls = 1,
                                                           std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
+    // Adds a variable to the launcher's environment (before Start), for
+    // example a test-only library to preload.
+    void SetEnvironment(const std::string& key, const std::string& value) { extraEnvironment_[key] = value; }
+
     // Starts the launcher from the program directory (another directory is
     // the working directory, so it cannot lean on it).
     void Start();
@@ -82,6 +88,7 @@ private:
     XvfbServer xvfb_;
     XTools x_;
     LoopbackServer web_;
+    Environment extraEnvironment_;
     std::unique_ptr<Subprocess> launcher_;
 };
 

@@ -68,6 +68,15 @@ void CopyBuiltLauncher(const std::filesystem::path& programDir)
         std::filesystem::copy_file(built / name, programDir / name);
 }
 
+void CopyBuiltInstallation(const std::filesystem::path& programDir)
+{
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(LAUNCHER_PROGRAM_DIR)) {
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(), programDir / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 void WriteTextFile(const std::filesystem::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -21,6 +21,10 @@ void WriteDefaultConfiguration(const std::filesystem::path& programDir, const Lo
 std::string DefaultWebIni(const LoopbackServer& web);
 // Copies the built launcher and skin archive into `programDir`.
 void CopyBuiltLauncher(const std::filesystem::path& programDir);
+// Copies every file of the build's program directory (modules, the
+// self-update program, the protection files, the game client) into
+// `programDir`: a whole installation, replacing files already there.
+void CopyBuiltInstallation(const std::filesystem::path& programDir);
 // Writes (replaces) a file; throws std::runtime_error on failure.
 void WriteTextFile(const std::filesystem::path& path, const std::string& content);
 

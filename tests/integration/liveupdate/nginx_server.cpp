@@ -25,7 +25,7 @@ bool Accepts(int port)
 
 }  // namespace
 
-NginxServer::NginxServer(const std::string& root)
+NginxServer::NginxServer(const std::string& root, const std::string& serverDirectives)
 {
     const std::string d = dir_.path();
     port_ = ClosedPort();
@@ -46,6 +46,7 @@ NginxServer::NginxServer(const std::string& root)
          << "  server {\n"
          << "    listen 127.0.0.1:" << port_ << ";\n"
          << "    root " << root << ";\n"
+         << "    " << serverDirectives << "\n"
          << "  }\n"
          << "}\n";
     conf.close();

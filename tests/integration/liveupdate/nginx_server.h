@@ -12,7 +12,9 @@ namespace testutil {
 
 class NginxServer {
 public:
-    explicit NginxServer(const std::string& root);
+    // serverDirectives go into the server block (for example a location
+    // with a limit_rate).
+    explicit NginxServer(const std::string& root, const std::string& serverDirectives = "");
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
