@@ -193,6 +193,8 @@ bool ReadEntry(unzFile zip, Entry& entry)
 std::string RefusalOf(const Entry& entry, const std::string& destDir)
 {
     if (entry.isLink) return "symbolic link";
+    // The system ends a name at its first NUL byte: "..\0" would be "..".
+    if (entry.rawName.find('\0') != std::string::npos) return "name contains a NUL byte";
     if (!IsUtf8(entry.rawName)) return "name is not UTF-8";
     if (entry.components.empty()) return "empty name";
     std::size_t length = destDir.size();

@@ -198,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2},
         CorpusCase{"duplicate.zip", false, true, true, {{"dup.txt", "third"}}, {}, 0},
         CorpusCase{"long.zip", false, true, true, {{"ok.txt", "ok"}}, {}, 1},
+        CorpusCase{"nul.zip", false, true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
         CorpusCase{"oversize.zip", false, true, true, {{"big.txt", "AAAAAAAAAA"}}, {}, 0},
         CorpusCase{"oversize_bad_crc.zip", false, true, false, {{"ok.txt", "ok"}}, {"big.txt", "after.txt"}, 0},
         CorpusCase{"undersize.zip", false, true, false, {{"ok.txt", "ok"}}, {"short.txt", "after.txt"}, 0},
