@@ -21,6 +21,9 @@ std::atomic<MiniDumper*> crashDumper{nullptr};
 
 namespace {
 
+// A derived dumper may choose one path only: its attempts are bounded.
+constexpr int kCreateAttempts = 100;
+
 struct LibraryCloser {
     void operator()(void* library) const { dlclose(library); }
 };
@@ -104,11 +107,21 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
                 wxString(ErrorDescription()), wxString(dumpFilePath));
             if (ShowMessage(question.ToStdWstring(), DuiLib::MB_YESNO) != DuiLib::IDYES) return;
         }
-        // 8. Dumps hold process memory: only the player may read them.
+        // 8. Dumps hold process memory: only the player may read them. Only
+        // a new file will do, never one reached through a link planted under
+        // the name (the writer may run as root); a name taken after it was
+        // chosen gives way to the next one.
+        os::UniqueFd file;
+        for (int attempt = 0; attempt < kCreateAttempts && !file; ++attempt) {
+            if (attempt > 0) PrepareDumpFilePath();
+            file = os::UniqueFd(::open(os::NativePath(dumpFilePath).c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!file && errno != EEXIST) break;
+        }
+        const int openError = errno;
         const std::string path = os::NativePath(dumpFilePath);
-        os::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!file) {
-            error = wxString::Format(wxS("Failed to create dump file '%s' (error %d)"), wxString(dumpFilePath), errno);
+            error = wxString::Format(wxS("Failed to create dump file '%s' (error %d)"), wxString(dumpFilePath), openError);
         } else {
             // 9.
             MINIDUMP_EXCEPTION_INFORMATION exception{static_cast<std::uint32_t>(thread), exceptionInfo, 0};
