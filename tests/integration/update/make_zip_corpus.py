@@ -97,6 +97,12 @@ def main():
     write_infos(os.path.join(out, "duplicate.zip"),
                 [ok, (entry("dup.txt"), b"first"), (entry("dup.txt"), b"second"),
                  (entry("./dup.txt"), b"third")])
+    # Entries named like the extraction's temporary files, each followed by
+    # another file in its directory.
+    write_infos(os.path.join(out, "tempname.zip"),
+                [ok, (entry(".~unzip"), b"an entry"), (entry("after.txt"), b"after"),
+                 (entry("sub/.~unzip"), b"deeper"), (entry("sub/.~unzip1"), b"deeper 1"),
+                 (entry("sub/after.txt"), b"after")])
     write_infos(os.path.join(out, "attributes.zip"),
                 [ok, (entry("tool.sh", stat.S_IFREG | 0o755, (2001, 2, 3, 4, 5, 6)), b"#!/bin/sh\n"),
                  (entry("setid", stat.S_IFREG | 0o6755), b"x"),
