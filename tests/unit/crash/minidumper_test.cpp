@@ -1,7 +1,6 @@
-// The dump writer's steps (3 to 10 of the crash filter) with stand-in
-// modules: which "DBGHELP.DLL" is taken, what it is called with, the
-// question and the error messages (shown only when not silent), and the
-// dump file left behind.
+// The dump writer with stand-in modules: which "DBGHELP.DLL" is taken, what
+// it is called with, the question and the error messages (shown only when
+// not silent), and the dump file left behind.
 #include "launcher/crash/crash_note.h"
 #include "launcher/crash/dump_files.h"
 #include "launcher/crash/minidumper.h"
