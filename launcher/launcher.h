@@ -2,6 +2,7 @@
 // every subsystem shares. Worker threads reach it through mainFrame.
 #pragma once
 
+#include "launcher/layout.h"
 #include "platform/duilib/UIlib.h"
 
 #include <wx/string.h>
@@ -16,20 +17,6 @@ class UINewsWnd;
 class UINews2Wnd;
 class UITopWnd;
 struct LiveUpdateHolder;
-
-struct PanelOffset {
-    int x = 0;
-    int y = 0;
-};
-
-// Layout variant of a display size: 0 full, 1 medium, 2 small.
-int LayoutVariantFor(int width, int height);
-// Panel offsets of a layout variant, in the order news, news2, top, update,
-// server list.
-struct PanelOffsets {
-    PanelOffset news, news2, top, update, serverList;
-};
-PanelOffsets PanelOffsetsFor(int variant);
 
 class LauncherFrameWnd : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 public:

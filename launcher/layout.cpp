@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "layout.h"
 
 int LayoutVariantFor(int width, int height)
 {

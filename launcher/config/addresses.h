@@ -4,6 +4,8 @@
 // empty value.
 #pragma once
 
+#include "launcher/config/register_address.h"
+
 #include <wx/string.h>
 
 class LauncherFrameWnd;
@@ -18,8 +20,3 @@ void ReadWebAddresses(LauncherFrameWnd& launcher);
 
 // The customer-service page of this build.
 wxString CustomerServiceUrl();
-
-// The registration page: the built-in default, and "RegisterUrl" of section
-// "Web" in the program directory's "web.ini" (plain or enciphered) over it.
-wxString DefaultRegisterUrl();
-wxString ReadRegisterUrl();

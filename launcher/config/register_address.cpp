@@ -1,6 +1,4 @@
-// The registration page's address on its own, for the registration module
-// that reads it without the rest of the launcher's configuration.
-#include "addresses.h"
+#include "register_address.h"
 
 #include "config_ini.h"
 

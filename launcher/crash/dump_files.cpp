@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace crash {
@@ -72,8 +73,10 @@ std::wstring UnusedDumpFileName(const std::wstring& directory, const std::wstrin
 {
     for (int sequence = 1;; ++sequence) {
         std::wstring name = DumpFileName(programFileName, crashTime, sequence);
-        std::error_code ec;
-        if (!std::filesystem::exists(os::NativePath(directory + name), ec)) return name;
+        // Any entry takes the name, a link too (even one that leads nowhere):
+        // the dump is never written through a link.
+        struct stat st {};
+        if (::lstat(os::NativePath(directory + name).c_str(), &st) != 0) return name;
     }
 }
 

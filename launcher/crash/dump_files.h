@@ -13,7 +13,9 @@ constexpr std::size_t kDumpsKept = 10;
 
 // programFileName is the executable's name; an extension (".exe") is left out.
 std::wstring DumpFileName(const std::wstring& programFileName, std::int64_t crashTime, int sequence = 1);
-// The first dump file name of the crash time that directory does not hold yet.
+// The first dump file name of the crash time that names no entry of
+// directory yet (no file, directory or link, whether or not it leads
+// anywhere).
 std::wstring UnusedDumpFileName(const std::wstring& directory, const std::wstring& programFileName,
                                 std::int64_t crashTime);
 // Deletes the program's dumps in directory except the `keep` newest (by the

@@ -147,7 +147,7 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context)
     }
     MiniDumper* dumper = crashDumper.load();
     if (!dumper) {
-        // 1. No dumper: the search goes on with the handler before ours (the
+        // No dumper: the search goes on with the handler before ours (the
         // system's default in the end). A fault repeats on return; a signal
         // sent by a process is raised again.
         const int index = SignalIndex(signo);
@@ -156,7 +156,8 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context)
         if (info->si_code <= 0) raise(signo);
         return;
     }
-    // 2.
+    // The crash time and the crash itself are kept for the writer, which
+    // reads them from the handed-over record.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     auto* uc = static_cast<ucontext_t*>(context);
@@ -164,7 +165,8 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context)
     dumper->RecordCrash(now.tv_sec, &gExceptionPointers);
     FillHandoff(self, info, uc, now.tv_sec, dumper->Silent());
     StartDumpWriterAndWait();
-    _exit(0);  // 11.
+    // The crash ends the process quietly, dump or not.
+    _exit(0);
 }
 
 bool Prepare(Prepared& p)

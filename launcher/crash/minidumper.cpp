@@ -21,6 +21,9 @@ std::atomic<MiniDumper*> crashDumper{nullptr};
 
 namespace {
 
+// A derived dumper may choose one path only: its attempts are bounded.
+constexpr int kCreateAttempts = 100;
+
 struct LibraryCloser {
     void operator()(void* library) const { dlclose(library); }
 };
@@ -75,7 +78,7 @@ int MiniDumper::ShowMessage(const std::wstring& text, unsigned type) const
 
 void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& executablePath)
 {
-    // 3. The program directory and file name from the executable's path;
+    // The program directory and file name from the executable's path;
     // "DBGHELP.DLL" from that directory, else through the library search.
     Library library;
     programDir = executablePath;
@@ -92,25 +95,37 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
 
     wxString error;
     if (!library) {
-        error = wxS("DBGHELP.DLL not found");  // 4.
+        error = wxS("DBGHELP.DLL not found");
     } else if (auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(dlsym(library.get(), "MiniDumpWriteDump"));
                !writeDump) {
-        error = wxS("DBGHELP.DLL too old");  // 5.
+        // A module without the export is an older one.
+        error = wxS("DBGHELP.DLL too old");
     } else {
-        PrepareDumpFilePath();  // 6.
-        if (!silent) {          // 7.
+        PrepareDumpFilePath();
+        // Unless silent, the player is asked first; only a yes writes a file.
+        if (!silent) {
             const wxString question = wxString::Format(
                 wxS("There was an unexpected error:\n\n%s\nWould you like to save a diagnostic file?\n\nFilename: %s"),
                 wxString(ErrorDescription()), wxString(dumpFilePath));
             if (ShowMessage(question.ToStdWstring(), DuiLib::MB_YESNO) != DuiLib::IDYES) return;
         }
-        // 8. Dumps hold process memory: only the player may read them.
+        // Dumps hold process memory: only the player may read them. Only
+        // a new file will do, never one reached through a link planted under
+        // the name (the writer may run as root); a name taken after it was
+        // chosen gives way to the next one.
+        os::UniqueFd file;
+        for (int attempt = 0; attempt < kCreateAttempts && !file; ++attempt) {
+            if (attempt > 0) PrepareDumpFilePath();
+            file = os::UniqueFd(::open(os::NativePath(dumpFilePath).c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!file && errno != EEXIST) break;
+        }
+        const int openError = errno;
         const std::string path = os::NativePath(dumpFilePath);
-        os::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!file) {
-            error = wxString::Format(wxS("Failed to create dump file '%s' (error %d)"), wxString(dumpFilePath), errno);
+            error = wxString::Format(wxS("Failed to create dump file '%s' (error %d)"), wxString(dumpFilePath), openError);
         } else {
-            // 9.
+            // The crashed thread's signal and registers go in as the exception.
             MINIDUMP_EXCEPTION_INFORMATION exception{static_cast<std::uint32_t>(thread), exceptionInfo, 0};
             bool written = writeDump(-1, static_cast<std::uint32_t>(process), file.Get(), MiniDumpNormal,
                                  exceptionInfo ? &exception : nullptr, UserStreams(), nullptr) != 0;
@@ -128,5 +143,6 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
             error = wxString::Format(wxS("Failed to save dump file to '%s' (error %d)"), wxString(dumpFilePath), code);
         }
     }
-    if (!silent) ShowMessage(error.ToStdWstring(), DuiLib::MB_OK);  // 10.
+    // Silent mode shows nothing, failures included.
+    if (!silent) ShowMessage(error.ToStdWstring(), DuiLib::MB_OK);
 }

@@ -3,11 +3,12 @@
 // loads "DBGHELP.DLL" and writes a minidump of the crashed process into the
 // program directory; then the crashed process ends with exit code 0.
 //
-// The filter's steps are split between the two processes: the fatal-signal
-// handler in the crashed process does steps 1 and 2 (fatal_signal_handler.*)
-// and hands the crash over; the writer runs steps 3 to 10 (WriteDump) on a
-// MiniDumper of its own; the crashed process ends itself (step 11) once the
-// writer is done.
+// The work is split between the two processes: the fatal-signal handler in
+// the crashed process (fatal_signal_handler.*) falls back to the previous
+// handler when no dumper is registered, else records the crash and hands it
+// over; the writer loads the module, names the file, asks (unless silent),
+// writes the dump and reports failures (WriteDump) on a MiniDumper of its
+// own; the crashed process ends itself once the writer is done.
 #pragma once
 
 #include "modules/dbghelp/minidump_api.h"
@@ -33,7 +34,7 @@ public:
     MiniDumper(const MiniDumper&) = delete;
     MiniDumper& operator=(const MiniDumper&) = delete;
 
-    // Step 2, from the fatal-signal handler: plain stores only.
+    // From the fatal-signal handler: plain stores only, which are safe there.
     void RecordCrash(std::int64_t time, EXCEPTION_POINTERS* info) noexcept
     {
         exceptionInfo = info;
@@ -41,18 +42,20 @@ public:
     }
     bool Silent() const noexcept { return silent != 0; }
 
-    // Steps 3 to 10 for the recorded crash of thread `thread` in process
-    // `process`, whose executable is executablePath (empty when unknown).
+    // Writes the dump of the recorded crash of thread `thread` in process
+    // `process`, whose executable is executablePath (empty when unknown):
+    // loads "DBGHELP.DLL", names the file, asks unless silent, writes, and
+    // tells of a failure unless silent.
     void WriteDump(pid_t process, pid_t thread, const std::wstring& executablePath);
 
 protected:
-    // 1. Sets dumpFilePath: a new "<program>_YYYYMMDD-HHMMSS.dmp" in the
+    // Sets dumpFilePath: a new "<program>_YYYYMMDD-HHMMSS.dmp" in the
     // program directory for the crash time.
     virtual void PrepareDumpFilePath();
-    // 2. The streams added to the dump: the launcher's note (the program and
+    // The streams added to the dump: the launcher's note (the program and
     // the installed versions from "version.ini" when it can be read).
     virtual const MINIDUMP_USER_STREAM_INFORMATION* UserStreams();
-    // 3. The description of the error in the question: empty.
+    // The description of the error in the question: empty.
     virtual std::wstring ErrorDescription();
 
     EXCEPTION_POINTERS* exceptionInfo = nullptr;

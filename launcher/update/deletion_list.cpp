@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,49 +56,52 @@ std::vector<std::string> ReadNames(const wxString& listPath)
     return names;
 }
 
-struct Victim {
-    std::string relative;
-    os::UniqueFd parent;
-    std::string leaf;
-};
+// The directory holding relative when what relative names is a file (it
+// may be a link: the link is removed, its target is not); else invalid.
+os::UniqueFd OpenVictimParent(const os::TreeRoot& root, const std::string& relative, std::string& leaf)
+{
+    os::UniqueFd parent = root.OpenParent(relative, leaf);
+    struct stat st {};
+    if (parent && ::fstatat(parent.Get(), leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return parent;
+    return {};
+}
 
 }  // namespace
 
 bool ProcessDeletionList(const wxString& listPath, InstallDir& dir)
 {
-    std::vector<Victim> victims;
+    // Only the names are kept between the passes: a directory stays open
+    // only while its file goes, however long the list.
+    std::vector<std::string> victims;
+    std::string leaf;
+    InstallJournal* journal = dir.Journal();
     for (std::string& name : ReadNames(listPath)) {
-        Victim victim{std::move(name), {}, {}};
-        victim.parent = dir.Root().OpenParent(victim.relative, victim.leaf);
-        struct stat st {};
-        // The entry may be a link (it is removed, its target is not); what
-        // it names must be a file.
-        if (victim.parent && ::fstatat(victim.parent.Get(), victim.leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
-            victims.push_back(std::move(victim));
+        const os::UniqueFd parent = OpenVictimParent(dir.Root(), name, leaf);
+        if (!parent) continue;
+        if (journal) {
+            victims.push_back(std::move(name));
+        } else {
+            ::unlinkat(parent.Get(), leaf.c_str(), 0);
         }
     }
-    InstallJournal* journal = dir.Journal();
-    if (!journal) {
-        for (const Victim& victim : victims) ::unlinkat(victim.parent.Get(), victim.leaf.c_str(), 0);
-        return true;
-    }
-    if (victims.empty()) return true;
+    if (!journal || victims.empty()) return true;
     // Every removal is recorded, and the records are on disk, before the
     // first file goes.
     const int trash = journal->TrashFd();
     std::vector<std::string> trashNames;
     bool recorded = trash >= 0;
-    for (const Victim& victim : victims) {
+    for (const std::string& victim : victims) {
         trashNames.push_back(journal->NextTrashName());
-        recorded = recorded && journal->Deleted(victim.relative, trashNames.back());
+        recorded = recorded && journal->Deleted(victim, trashNames.back());
     }
     if (!recorded || !journal->Sync()) return false;
     for (std::size_t i = 0; i < victims.size(); ++i) {
-        const Victim& victim = victims[i];
-        if (::renameat(victim.parent.Get(), victim.leaf.c_str(), trash, trashNames[i].c_str()) != 0 && errno == EXDEV) {
+        const os::UniqueFd parent = OpenVictimParent(dir.Root(), victims[i], leaf);
+        if (!parent) continue;
+        if (::renameat(parent.Get(), leaf.c_str(), trash, trashNames[i].c_str()) != 0 && errno == EXDEV) {
             // Another file system mounted below the program directory: the
             // file cannot be kept, and installing again deletes it anyway.
-            ::unlinkat(victim.parent.Get(), victim.leaf.c_str(), 0);
+            ::unlinkat(parent.Get(), leaf.c_str(), 0);
         }
     }
     return true;

@@ -14,7 +14,7 @@
 namespace install {
 namespace {
 
-constexpr const char* kDownloadDir = "temp";
+using selfupdate::kDownloadDir;
 constexpr const char* kSelfUpdateProgram = "launcherupdate.exe";
 
 using Dir = std::unique_ptr<DIR, int (*)(DIR*)>;

@@ -1,5 +1,6 @@
 #include "launcher/update/zip_extract.h"
 
+#include "platform/os/replace_file.h"
 #include "platform/os/text_conv.h"
 #include "platform/os/unique_fd.h"
 
@@ -27,6 +28,9 @@ constexpr unsigned kHostUnix = 3;
 constexpr unsigned kHostMacOsX = 19;
 constexpr std::uint32_t kDosDirectory = 0x10;
 constexpr std::uint16_t kExtendedTimestamp = 0x5455;
+// Temporary names of a file being written: ".~unzip", ".~unzip1", ...
+constexpr const char* kTemporaryName = ".~unzip";
+constexpr int kTemporaryNames = 100;
 
 class ZipReader {
 public:
@@ -193,6 +197,8 @@ bool ReadEntry(unzFile zip, Entry& entry)
 std::string RefusalOf(const Entry& entry, const std::string& destDir)
 {
     if (entry.isLink) return "symbolic link";
+    // The system ends a name at its first NUL byte: "..\0" would be "..".
+    if (entry.rawName.find('\0') != std::string::npos) return "name contains a NUL byte";
     if (!IsUtf8(entry.rawName)) return "name is not UTF-8";
     if (entry.components.empty()) return "empty name";
     std::size_t length = destDir.size();
@@ -250,11 +256,16 @@ void StampTimes(int fd, std::time_t mtime)
 std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<char>& buffer)
 {
     const std::string& name = entry.components.back();
-    // One file is written at a time, so one fixed name per directory serves.
-    const std::string temporary = ".~unzip";
-    ::unlinkat(parent, temporary.c_str(), 0);
-    UniqueFd out(::openat(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out) return "cannot create: " + SystemReason(errno);
+    // The temporary name must not be that of an entry extracted before,
+    // which would be lost: a name in use is passed over, never removed.
+    os::ReplacementFile out;
+    bool created = false;
+    for (int attempt = 0; attempt < kTemporaryNames && !created; ++attempt) {
+        const std::string temporary = kTemporaryName + (attempt > 0 ? std::to_string(attempt) : std::string());
+        created = out.Create(parent, name, temporary, entry.mode, false);
+        if (!created && errno != EEXIST) break;
+    }
+    if (!created) return "cannot create: " + SystemReason(errno);
 
     std::string reason;
     EntryReader reader(zip);
@@ -268,29 +279,19 @@ std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<c
             reason = "damaged data";
         } else if (got == 0) {
             reason = "data ends before the size its header states";
+        } else if (!out.WriteAll(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            reason = "cannot write: " + SystemReason(errno);
         } else {
-            for (int at = 0; at < got;) {
-                const ssize_t n = ::write(out.Get(), buffer.data() + at, static_cast<std::size_t>(got - at));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    reason = "cannot write: " + SystemReason(errno);
-                    break;
-                }
-                at += static_cast<int>(n);
-            }
             written += static_cast<std::uint64_t>(got);
         }
     }
     if (reason.empty() && reader.Close() != UNZ_OK) reason = "data does not match its checksum";
-    if (reason.empty()) {
-        ::fchmod(out.Get(), entry.mode);
-        StampTimes(out.Get(), entry.mtime);
-        if (!out.Close()) reason = "cannot write: " + SystemReason(errno);
-    }
-    if (reason.empty() && ::renameat(parent, temporary.c_str(), parent, name.c_str()) != 0)
-        reason = "cannot replace: " + SystemReason(errno);
-    if (!reason.empty()) ::unlinkat(parent, temporary.c_str(), 0);
-    return reason;
+    if (!reason.empty()) return reason;
+    StampTimes(out.Fd(), entry.mtime);
+    // Closing reports a failed write-back; the rename then replaces
+    // whatever the name held, a link included.
+    if (!out.Commit(os::Durability::kDeferred)) return "cannot write or replace: " + SystemReason(errno);
+    return {};
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ using ExtractProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 // leading separators and everything up to the last ".." component are
 // removed. A later entry of a name replaces the earlier one. Files get the
 // entry's permission bits (never set-id bits) and modification time.
-// Refused: symbolic-link entries, names that are empty once cleaned or not
-// UTF-8, paths longer than the system allows, and paths that would pass
+// Refused: symbolic-link entries, names that are empty once cleaned, not
+// UTF-8 or holding a NUL byte, paths longer than the system allows, and paths that would pass
 // through a symbolic link already present below destDir.
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
                              const ExtractProgress& progress);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -28,6 +29,10 @@ constexpr const char* kKeyFile = "liveupdate.pub";
 constexpr const char* kSettingsFile = "liveupdate.ini";
 constexpr const char* kDownloadDir = "temp/";
 constexpr size_t kMaxSignatureBytes = 1024;
+// Between whole percents (a slow or stalled server) the launcher's progress
+// function is still asked this often, so that a launcher that is closing
+// ends the download at once rather than at the next percent.
+constexpr auto kProgressAskInterval = std::chrono::milliseconds(200);
 
 bool IsFile(const std::string& path)
 {
@@ -211,10 +216,10 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
         if (!cdnUrl_.empty()) addresses.push_back(ResolveUrl(cdnUrl_, file.url));
         addresses.push_back(ResolveUrl(versionUrl_, file.url));
     }
-    int lastPercent = -1;
+    ProgressReports reports;
     bool stopped = false;
     DownloadProgress progress = [&](std::uint64_t done, std::uint64_t total) {
-        stopped = !ReportProgress(path, done, total, lastPercent);
+        stopped = !ReportProgress(path, done, total, reports);
         return !stopped;
     };
     DownloadResult last;
@@ -226,6 +231,13 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
             partialFiles_.erase(native);
             return Fetched::Ready;
         }
+        if (stopped) {
+            // The launcher asked for the end (it is closing): no fault of the
+            // package or the server, so nothing is logged and no other address
+            // is tried; what arrived may be resumed.
+            if (!last.discarded) partialFiles_[native] = file.sha256;
+            return Fetched::Failed;
+        }
         const bool decides = &address == &addresses.back();
         if (last.missing && decides) break;
         if (last.discarded) {
@@ -235,7 +247,6 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
             if (!last.missing) partialFiles_[native] = file.sha256;
             LogWarning("download of " + address + " failed: " + last.error);
         }
-        if (stopped) return Fetched::Failed;
     }
     // The version address is the repository itself (a CDN only copies
     // it): when it has no such file, asking again will not help.
@@ -253,19 +264,22 @@ bool LivePatchImpl::ProtectionFileMissing() const
 }
 
 bool LivePatchImpl::ReportProgress(const std::wstring& path, std::uint64_t done, std::uint64_t total,
-                                   int& lastPercent)
+                                   ProgressReports& reports)
 {
-    // One report per whole percent keeps the launcher's display work small.
-    int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-    if (percent == lastPercent) return true;
-    lastPercent = percent;
-    ++steps_;
-    std::int32_t done32 = 0, total32 = 0;
-    ToEventCounts(done, total, done32, total32);
-    Emit(path.c_str(), done32, total32, false, false, false);
-    if (onProgress && onProgress(nullptr, static_cast<double>(total), static_cast<double>(done), 0.0, 0.0) != 0)
-        return false;
-    return true;
+    // One event per whole percent keeps the launcher's display work small.
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+    const auto now = std::chrono::steady_clock::now();
+    if (percent != reports.lastPercent) {
+        reports.lastPercent = percent;
+        ++steps_;
+        std::int32_t done32 = 0, total32 = 0;
+        ToEventCounts(done, total, done32, total32);
+        Emit(path.c_str(), done32, total32, false, false, false);
+    } else if (now - reports.lastAsked < kProgressAskInterval) {
+        return true;
+    }
+    reports.lastAsked = now;
+    return !onProgress || onProgress(nullptr, static_cast<double>(total), static_cast<double>(done), 0.0, 0.0) == 0;
 }
 
 void LivePatchImpl::EmitReady(const std::wstring& path, std::uint64_t size, bool serviceFilesOnly)

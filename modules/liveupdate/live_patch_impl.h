@@ -8,6 +8,7 @@
 #include "manifest.h"
 #include "transfer_settings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -43,8 +44,15 @@ private:
     // manifest, however often the launcher retries. Returns false.
     bool Stuck(const std::string& reason);
     bool ProtectionFileMissing() const;
-    // False when the launcher's progress function asks to stop.
-    bool ReportProgress(const std::wstring& path, std::uint64_t done, std::uint64_t total, int& lastPercent);
+    // Where one download's reports stand.
+    struct ProgressReports {
+        int lastPercent = -1;
+        std::chrono::steady_clock::time_point lastAsked;
+    };
+    // Emits a progress event at each new whole percent and asks the
+    // launcher's progress function then and, between percents, a few times
+    // a second. False when that function asks to stop.
+    bool ReportProgress(const std::wstring& path, std::uint64_t done, std::uint64_t total, ProgressReports& reports);
     void EmitReady(const std::wstring& path, std::uint64_t size, bool serviceFilesOnly);
     void Emit(const wchar_t* file, std::int32_t done, std::int32_t total, bool finished, bool forLVersion,
               bool serviceFilesOnly);

@@ -46,6 +46,19 @@ public:
         return static_cast<Transfer*>(user)->Body(data, size * count);
     }
 
+    // libcurl calls this while the transfer runs, also about once a second
+    // when no data arrives, so that a stop is seen while the server stalls.
+    // Reports start with a body that is taken, as those of the data do.
+    static int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* self = static_cast<Transfer*>(user);
+        if (!self->started_ || self->failed() || !self->progress_ ||
+            self->progress_(self->written_, self->target_.size))
+            return 0;
+        self->aborted_ = true;
+        return 1;
+    }
+
     std::uint64_t written() const { return written_; }
     bool reachedSize() const { return reachedSize_; }
     bool failed() const { return !failure_.empty(); }
@@ -200,6 +213,9 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     curl_easy_setopt(handle.get(), CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, &Transfer::OnTransferInfo);
+    curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 64L * 1024);
     if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     CURLcode rc = curl_easy_perform(handle.get());

@@ -41,12 +41,13 @@ void ReplacementFile::Discard()
     errno = saved;
 }
 
-bool ReplacementFile::Create(int dirFd, std::string targetName, std::string tempName, mode_t mode)
+bool ReplacementFile::Create(int dirFd, std::string targetName, std::string tempName, mode_t mode,
+                             bool removeExisting)
 {
     Discard();
     dirFd_ = dirFd;
     target_ = std::move(targetName);
-    if (::unlinkat(dirFd, tempName.c_str(), 0) != 0 && errno != ENOENT) return false;
+    if (removeExisting && ::unlinkat(dirFd, tempName.c_str(), 0) != 0 && errno != ENOENT) return false;
     fd_ = UniqueFd(::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd_) return false;
     temp_ = std::move(tempName);
@@ -100,13 +101,23 @@ bool ReplacementFile::Commit(Durability durability, bool replace)
     return durability != Durability::kContentAndName || SyncDirectory(dirFd_);
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
+UniqueFd OpenParentDirectory(const std::string& path, std::string& name)
 {
     const std::size_t cut = path.rfind('/');
     const std::string dirPath = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    const UniqueFd dir(::open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir || name.empty()) return false;
+    name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name.empty()) {
+        errno = EISDIR;
+        return {};
+    }
+    return UniqueFd(::open(dirPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
+{
+    std::string name;
+    const UniqueFd dir = OpenParentDirectory(path, name);
+    if (!dir) return false;
 
     mode_t mode = options.mode.value_or(0644);
     struct stat st {};

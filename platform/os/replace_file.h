@@ -36,8 +36,10 @@ public:
     // Creates tempName in the directory dirFd (which must stay open until
     // the end) as a new, empty file with mode. An entry already there
     // under that name (a leftover, or a planted link) is removed first and
-    // never followed.
-    bool Create(int dirFd, std::string targetName, std::string tempName, mode_t mode);
+    // never followed; with removeExisting false it stays, and the result is
+    // false with errno EEXIST (for writers whose directory may hold a file
+    // of that name that is not theirs to remove).
+    bool Create(int dirFd, std::string targetName, std::string tempName, mode_t mode, bool removeExisting = true);
     int Fd() const { return fd_.Get(); }
     bool WriteAll(std::string_view bytes);
     // Flushes as durability asks, closes the file and renames it over the
@@ -69,6 +71,10 @@ struct ReplaceOptions {
     // file in several processes need different ones.
     std::string tempSuffix = ".~new";
 };
+
+// Opens the directory that holds path (for the *at calls) and yields the
+// last component in name; an invalid handle when there is none.
+UniqueFd OpenParentDirectory(const std::string& path, std::string& name);
 
 // Writes bytes as the whole new content of path. Only a regular file (or a
 // missing one) is replaced. On failure path is untouched, errno tells why

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
@@ -127,6 +128,27 @@ bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, Updat
         return false;
     }
     for (const std::string& file : files) log.Write("installed " + file);
+    return true;
+}
+
+bool DiscardPackage(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log)
+{
+    std::error_code ec;
+    const fs::path source = fs::canonical(sourceDir, ec);
+    const fs::path root = ec || !target.IsOpen() ? fs::path() : fs::canonical(target.Path(), ec);
+    if (ec || root.empty()) return true;
+    const fs::path relative = source.lexically_relative(root);
+    auto first = relative.begin();
+    if (first == relative.end() || *first != kDownloadDir || std::next(first) == relative.end()) return true;
+    std::string leaf;
+    const os::UniqueFd parent = target.OpenParent(relative.string(), leaf);
+    if (!parent || !os::RemoveTree(parent.Get(), leaf)) {
+        log.Write("cannot remove " + sourceDir + ": " + std::strerror(errno) +
+                  "; the launcher will hand the package over again at its next start");
+        return false;
+    }
+    log.Write("removed " + sourceDir + ": the installation failed, and the package left there would be handed "
+              "over again at every start of the launcher");
     return true;
 }
 

@@ -26,4 +26,9 @@ bool RecoverInstallation(const os::TreeRoot& target, UpdaterLog& log);
 // and the result is false.
 bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log);
 
+// After a failed installation: removes the source tree when it lies in the
+// target's download directory and logs why. Sources elsewhere are left
+// alone. False when a source there could not be removed.
+bool DiscardPackage(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log);
+
 }  // namespace selfupdate

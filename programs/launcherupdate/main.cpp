@@ -78,6 +78,10 @@ int main(int argc, char** argv)
     bool installed = root.Open(target) && selfupdate::RecoverInstallation(root, log) &&
                      selfupdate::InstallTree(source, root, log);
     log.Write(installed ? "all files installed" : "the new files were not installed");
+    // A kill leaves the package for the launcher's next start to offer
+    // again; a failure that may well last (a full disk, a file where the
+    // installation has a directory) must not restart that cycle.
+    if (!installed) selfupdate::DiscardPackage(source, root, log);
 
     if (selfupdate::StartDetached(launcher, target, error))
         log.Write("started " + launcher);

@@ -3,10 +3,12 @@
 #include "platform/os/file_range.h"
 #include "platform/os/unique_fd.h"
 
+#include <minizip/ioapi.h>
 #include <minizip/zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -22,6 +24,8 @@ constexpr uLong kMadeByUnix = (3u << 8) | 30u;
 // General purpose flag bit 11: the name is UTF-8.
 constexpr uLong kUtf8Names = 1u << 11;
 constexpr size_t kChunk = 1 << 20;
+// Packages are served by a web server: readable by all.
+constexpr mode_t kPackageMode = 0644;
 
 zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
 {
@@ -45,6 +49,16 @@ zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
     return info;
 }
 
+// minizip writes through stdio on a duplicate of the partial file's
+// descriptor, which it is handed in place of a file name.
+voidpf ZCALLBACK OpenDescriptor(voidpf, const void* descriptor, int)
+{
+    const int fd = ::fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file && fd >= 0) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 ZipWriter::~ZipWriter() { Abandon(); }
@@ -55,21 +69,31 @@ void ZipWriter::Abandon()
         zipClose(static_cast<zipFile>(zip_), nullptr);
         zip_ = nullptr;
     }
-    if (!partialPath_.empty()) {
-        ::unlink(partialPath_.c_str());
-        partialPath_.clear();
-    }
+    file_.reset();
+    dir_.Reset();
 }
 
 bool ZipWriter::Open(const std::string& path, std::string& error)
 {
     Abandon();
     path_ = path;
-    partialPath_ = path + ".partial-" + std::to_string(::getpid());
-    zip_ = zipOpen64(partialPath_.c_str(), APPEND_STATUS_CREATE);
+    std::string name;
+    dir_ = os::OpenParentDirectory(path, name);
+    file_.emplace();
+    const std::string suffix = ".partial-" + std::to_string(::getpid());
+    if (!dir_ || !file_->Create(dir_.Get(), name, name + suffix, kPackageMode)) {
+        error = "cannot create " + path + suffix + ": " + std::strerror(errno);
+        Abandon();
+        return false;
+    }
+    zlib_filefunc64_def io{};
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = OpenDescriptor;
+    const int fd = file_->Fd();
+    zip_ = zipOpen2_64(&fd, APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_) {
-        error = "cannot create " + partialPath_ + ": " + std::strerror(errno);
-        partialPath_.clear();
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        Abandon();
         return false;
     }
     return true;
@@ -168,17 +192,17 @@ bool ZipWriter::Commit(std::string& error)
     const int closed = zipClose(static_cast<zipFile>(zip_), nullptr);
     zip_ = nullptr;
     if (closed != ZIP_OK) {
-        error = "cannot finish " + partialPath_;
+        error = "cannot finish " + path_;
         Abandon();
         return false;
     }
-    os::UniqueFd fd(::open(partialPath_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd || ::fsync(fd.Get()) != 0 || !fd.Close() || ::rename(partialPath_.c_str(), path_.c_str()) != 0) {
+    // The package is on disk before it takes its name.
+    if (!file_->Commit(os::Durability::kContent)) {
         error = "cannot write " + path_ + ": " + std::strerror(errno);
         Abandon();
         return false;
     }
-    partialPath_.clear();
+    Abandon();
     return true;
 }
 

@@ -6,7 +6,11 @@
 
 #include "pack_patch.h"
 
+#include "platform/os/replace_file.h"
+#include "platform/os/unique_fd.h"
+
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +45,9 @@ private:
 
     void* zip_ = nullptr;
     std::string path_;
-    std::string partialPath_;
+    // The destination's directory and the partial file beside it.
+    os::UniqueFd dir_;
+    std::optional<os::ReplacementFile> file_;
 };
 
 }  // namespace updatetool

@@ -4,7 +4,9 @@
 #include "process_runner.h"
 #include "temp_dir.h"
 
+#include "launcher/update/self_update_recovery.h"
 #include "platform/os/text_conv.h"
+#include "platform/os/tree_root.h"
 #include "programs/launcherupdate/self_update_params.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoAsterisk", "", "", "\"/tmp/a/"},
                       RefusalCase{"NoText", "", "", "\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::string source;  // relative to the test directory
+    bool removed;        // only a package in the launcher's download directory goes
+};
+
+class Failure : public SelfUpdate, public ::testing::WithParamInterface<FailureCase> {};
+
+// A failure that lasts (here a file of the package where the installation
+// has a directory) restarts the launcher once with nothing installed, and
+// leaves no package that the next start would offer again, which would hand
+// it over and fail for ever.
+TEST_P(Failure, RestartsTheLauncherOnceAndLeavesNothingToOfferAgain)
+{
+    const std::string source = dir_.path() + GetParam().source;
+    if (source != source_) {
+        fs::create_directories(fs::path(source).parent_path().parent_path());
+        fs::rename(source_, source);
+    }
+    WriteFile(game_ + "sub dir/deep/x.dat/in the way", "a directory where the package has a file\n");
+
+    ASSERT_EQ(RunProgram(game_ + "launcher", {"spawn", kUpdater, Parameters(source, game_)}), 0);
+    const std::string started = "started " + game_ + "launcher";
+    ASSERT_TRUE(WaitFor([&] {
+        return fs::exists(game_ + "restarted") &&
+               ReadFile(game_ + "launcherupdate.log").find(started) != std::string::npos;
+    })) << ReadFile(game_ + "launcherupdate.log");
+
+    EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "old tool\n");
+    EXPECT_FALSE(fs::exists(game_ + "launcherupdate.exe"));
+    const std::string log = ReadFile(game_ + "launcherupdate.log");
+    EXPECT_NE(log.find("the new files were not installed"), std::string::npos) << log;
+    EXPECT_EQ(fs::exists(source), !GetParam().removed);
+    EXPECT_EQ(log.find("removed " + source + ": the installation failed") != std::string::npos, GetParam().removed)
+        << log;
+
+    os::TreeRoot root;
+    ASSERT_TRUE(root.Open(game_));
+    EXPECT_EQ(install::RecoverSelfUpdate(root), install::SelfUpdateState::kNothing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failure,
+                         ::testing::Values(FailureCase{"BelowDownloads", "Mein Spiel ü/temp/launcher 7/", true},
+                                           FailureCase{"Elsewhere", "elsewhere/launcher 7/", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelfUpdate, RefusalIsLoggedInTheLauncherDirectory)
 {

@@ -276,6 +276,26 @@ TEST(SafetyLongerPackage, ReadingStopsAtTheManifestSize)
     EXPECT_EQ(module.events()[module.events().size() - 3].fileSha256, repository.sha256());
 }
 
+// A launcher that is closing answers the progress function with "stop". The
+// download under way ends then, also while the server sends nothing (the
+// transfer limits here would let it wait for minutes), and the module
+// reports neither a failure nor a package.
+TEST(LauncherStop, EndsAStalledDownloadWithoutAFailure)
+{
+    FaultyRepository repository(Fault::StallingBody);
+    TempDir game;
+    ModuleUnderTest module(game.path(),
+                           {repository.publicKey(), true, "ConnectTimeout = 2\nLowSpeedLimit = 1\nLowSpeedTime = 600\n"});
+    ASSERT_TRUE(module.Connect(repository.versionUrl(), "1.0.1")) << module.log();
+    // The first question comes with the first data; the next one, during
+    // the stall, is answered with "stop".
+    module.StopFromProgressCall(1);
+    EXPECT_FALSE(module.RunUpdate("1.0.1", "7"));
+    EXPECT_EQ(module.log(), "");
+    EXPECT_EQ(module.Summary(), std::vector<std::string>{"progress p.upd"});
+    EXPECT_EQ(module.progress().size(), 2u) << "nothing is asked after the stop";
+}
+
 // Resume after a dropped connection: the second attempt asks for the rest
 // with a range; a server that honours it sends the rest, one that ignores
 // it sends the whole file, which replaces the partial one.

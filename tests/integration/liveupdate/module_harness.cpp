@@ -63,8 +63,10 @@ void OnEvent(const wchar_t* file, std::int32_t done, std::int32_t total, bool fi
 
 int OnProgress(void*, double dlTotal, double dlNow, double ulTotal, double ulNow)
 {
-    if (gRunning) gRunning->progress.push_back({dlTotal, dlNow, ulTotal, ulNow});
-    return 0;
+    if (!gRunning) return 0;
+    gRunning->progress.push_back({dlTotal, dlNow, ulTotal, ulNow});
+    const int stopFrom = gRunning->stopFromProgressCall;
+    return stopFrom >= 0 && gRunning->progress.size() > static_cast<std::size_t>(stopFrom) ? 1 : 0;
 }
 
 class WxEnvironment : public ::testing::Environment {
@@ -87,7 +89,7 @@ ModuleUnderTest::ModuleUnderTest(const std::string& gameDir, const InstallationO
     fs::copy_file(LAUNCHER_PROGRAM_DIR "LiveUpdate.dll", gameDir_ + "LiveUpdate.dll",
                   fs::copy_options::overwrite_existing);
     if (!options.publicKey.empty()) std::ofstream(gameDir_ + "liveupdate.pub") << options.publicKey;
-    std::ofstream(gameDir_ + "liveupdate.ini") << kTestTransferSettings;
+    std::ofstream(gameDir_ + "liveupdate.ini") << options.transferSettings;
     if (options.protectionFiles) {
         std::ofstream(gameDir_ + "reRare.dll") << "dll";
         std::ofstream(gameDir_ + "reRare.exe") << "exe";

@@ -42,9 +42,13 @@ protected:
     void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
 };
 
+// Short limits so that stalls end within a test's time.
+constexpr const char* kTestTransferSettings = "ConnectTimeout = 2\nLowSpeedLimit = 1024\nLowSpeedTime = 1\n";
+
 struct InstallationOptions {
     std::string publicKey;  // the text of "liveupdate.pub"; empty: no key file
     bool protectionFiles = true;
+    std::string transferSettings = kTestTransferSettings;  // "liveupdate.ini"
 };
 
 }  // namespace testutil
@@ -55,6 +59,9 @@ struct LiveUpdateHolder {
     std::thread::id callingThread;
     std::vector<testutil::RecordedEvent> events;
     std::vector<testutil::ProgressCall> progress;
+    // The progress call (counted from 0) from which on the harness answers
+    // "stop", as a launcher that is closing does; -1: never.
+    int stopFromProgressCall = -1;
 };
 
 namespace testutil {
@@ -78,6 +85,7 @@ public:
     const std::vector<RecordedEvent>& events() const { return holder_.events; }
     const std::vector<ProgressCall>& progress() const { return holder_.progress; }
     void ClearRecords();
+    void StopFromProgressCall(int call) { holder_.stopFromProgressCall = call; }
     const std::string& log() const { return log_.text; }
     std::string downloadDir() const { return gameDir_ + "temp/"; }
 
@@ -89,8 +97,5 @@ private:
     CaptureLog log_;
     wxLog* previousLog_ = nullptr;
 };
-
-// Short limits so that stalls end within a test's time.
-constexpr const char* kTestTransferSettings = "ConnectTimeout = 2\nLowSpeedLimit = 1024\nLowSpeedTime = 1\n";
 
 }  // namespace testutil

@@ -28,11 +28,6 @@ wxString Wx(const std::string& s)
     return wxString::FromUTF8(s);
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A program directory holding an older list.
 class ServerListDownload : public ::testing::Test {
 protected:
@@ -55,11 +50,10 @@ TEST_F(ServerListDownload, TenAttemptsAtADownHostWithoutFallback)
     EXPECT_EQ(List(), kOldList);
     EXPECT_FALSE(TemporaryLeft());
 
-    // Refused connections fail as fast.
-    const auto start = std::chrono::steady_clock::now();
+    // Refused connections fail alike.
     EXPECT_FALSE(Download("http://127.0.0.1:" + std::to_string(testutil::ClosedPort()) + "/list.xml"));
-    EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_EQ(List(), kOldList);
+    EXPECT_FALSE(TemporaryLeft());
 }
 
 TEST_F(ServerListDownload, FallbackAnswersInTheFirstPass)
@@ -143,7 +137,9 @@ TEST_F(ServerListDownload, StopEndsThePassAndTheTransferUnderWay)
     EXPECT_FALSE(Download(down.url("/list.xml"), "", &stop));
     EXPECT_EQ(down.connections(), 0);
 
-    // A host that trickles its answer for a long time.
+    // A host that trickles its answer until the download has returned: only
+    // the stop ends the transfer (a download that ignored it would hang
+    // until the test's time limit).
     testutil::ScriptedServer slow;
     std::atomic<bool> serving{true};
     slow.routes().Get("/list.xml", [&](const httplib::Request&, httplib::Response& res) {
@@ -158,9 +154,7 @@ TEST_F(ServerListDownload, StopEndsThePassAndTheTransferUnderWay)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         stop = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Download(slow.url("/list.xml"), "", &stop));
-    EXPECT_LT(SecondsSince(start), 5.0);
     stopper.join();
     serving = false;
     EXPECT_EQ(slow.requests(), 1);

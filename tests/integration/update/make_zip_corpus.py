@@ -58,6 +58,23 @@ def patch_sizes(path, name, size, crc=None):
     open(path, "wb").write(bytes(data))
 
 
+def patch_name(path, name, stored):
+    """Stores name in both headers of the entry written as stored (same length)."""
+    data = bytes(open(path, "rb").read())
+    placeholder, wanted = stored.encode(), name.encode()
+    assert len(placeholder) == len(wanted)
+    for signature, offset in ((b"PK\x03\x04", 30), (b"PK\x01\x02", 46)):
+        at = 0
+        while True:
+            header = data.find(signature, at)
+            if header < 0:
+                break
+            if data[header + offset : header + offset + len(placeholder)] == placeholder:
+                data = data[: header + offset] + wanted + data[header + offset + len(placeholder) :]
+            at = header + 4
+    open(path, "wb").write(data)
+
+
 def main():
     out, outside = sys.argv[1], sys.argv[2].rstrip("/")
     drive_outside = outside.replace("/", "\\")
@@ -80,12 +97,26 @@ def main():
     write_infos(os.path.join(out, "duplicate.zip"),
                 [ok, (entry("dup.txt"), b"first"), (entry("dup.txt"), b"second"),
                  (entry("./dup.txt"), b"third")])
+    # Entries named like the extraction's temporary files, each followed by
+    # another file in its directory.
+    write_infos(os.path.join(out, "tempname.zip"),
+                [ok, (entry(".~unzip"), b"an entry"), (entry("after.txt"), b"after"),
+                 (entry("sub/.~unzip"), b"deeper"), (entry("sub/.~unzip1"), b"deeper 1"),
+                 (entry("sub/after.txt"), b"after")])
     write_infos(os.path.join(out, "attributes.zip"),
                 [ok, (entry("tool.sh", stat.S_IFREG | 0o755, (2001, 2, 3, 4, 5, 6)), b"#!/bin/sh\n"),
                  (entry("setid", stat.S_IFREG | 0o6755), b"x"),
                  (entry("private/", stat.S_IFDIR | 0o750, (2002, 3, 4, 5, 6, 8)), b""),
                  (entry("private/readonly.txt", stat.S_IFREG | 0o444), b"ro"),
                  (entry("数据/文件.txt"), "中文".encode())])
+    # zipfile ends a name at a NUL byte, so the names are written with a
+    # stand-in character and patched afterwards.
+    nul_names = ["..\0/..\0/outside/nul.txt", "..\0/..\0/outside/nuldir/", "name\0.txt"]
+    write_infos(os.path.join(out, "nul.zip"),
+                [ok] + [(entry(n.replace("\0", "#"), stat.S_IFDIR | 0o755), b"") if n.endswith("/")
+                        else (entry(n.replace("\0", "#")), b"nul") for n in nul_names])
+    for n in nul_names:
+        patch_name(os.path.join(out, "nul.zip"), n, n.replace("\0", "#"))
     long_name = "/".join(["d" * 200] * 25) + "/deep.txt"
     write_infos(os.path.join(out, "long.zip"), [ok, (entry(long_name), b"deep")])
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -155,7 +156,11 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
     for (const std::string& name : c.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(dest / name))) << name;
     if (fs::exists(dest)) {
         for (const auto& e : fs::recursive_directory_iterator(dest)) {
-            EXPECT_NE(e.path().filename(), ".~unzip") << "no temporary file stays behind";
+            const std::string relative = fs::relative(e.path(), dest).string();
+            const bool expected = std::any_of(c.files.begin(), c.files.end(),
+                                              [&](const auto& file) { return file.first == relative; });
+            EXPECT_TRUE(expected || e.path().filename().string().rfind(".~unzip", 0) != 0)
+                << relative << ": no temporary file stays behind";
             if (!c.plantLinks) {
                 EXPECT_FALSE(e.is_symlink()) << e.path() << " no link is ever made";
             }
@@ -197,7 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    2},
         CorpusCase{"duplicate.zip", false, true, true, {{"dup.txt", "third"}}, {}, 0},
+        CorpusCase{"tempname.zip",
+                   false,
+                   true,
+                   true,
+                   {{".~unzip", "an entry"}, {"sub/.~unzip", "deeper"}, {"sub/.~unzip1", "deeper 1"},
+                    {"after.txt", "after"}, {"sub/after.txt", "after"}},
+                   {},
+                   0},
         CorpusCase{"long.zip", false, true, true, {{"ok.txt", "ok"}}, {}, 1},
+        CorpusCase{"nul.zip", false, true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
         CorpusCase{"oversize.zip", false, true, true, {{"big.txt", "AAAAAAAAAA"}}, {}, 0},
         CorpusCase{"oversize_bad_crc.zip", false, true, false, {{"ok.txt", "ok"}}, {"big.txt", "after.txt"}, 0},
         CorpusCase{"undersize.zip", false, true, false, {{"ok.txt", "ok"}}, {"short.txt", "after.txt"}, 0},

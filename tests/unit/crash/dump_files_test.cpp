@@ -84,6 +84,9 @@ TEST_F(DumpFilesTest, SecondCrashInTheSameSecondGetsTheNextNumber)
     Touch("launcher_20261214-153012.dmp");
     Touch("launcher_20261214-153012-2.dmp");
     EXPECT_EQ(crash::UnusedDumpFileName(Dir(), L"launcher", kCrashTime), L"launcher_20261214-153012-3.dmp");
+    // A link takes its name too, also one that leads nowhere.
+    std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "launcher_20261214-153012-3.dmp");
+    EXPECT_EQ(crash::UnusedDumpFileName(Dir(), L"launcher", kCrashTime), L"launcher_20261214-153012-4.dmp");
 }
 
 TEST_F(DumpFilesTest, KeepsTheNewestDumpsAndNothingElseIsTouched)

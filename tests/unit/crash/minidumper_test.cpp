@@ -1,8 +1,8 @@
-// The dump writer's steps (3 to 10 of the crash filter) with stand-in
-// modules: which "DBGHELP.DLL" is taken, what it is called with, the
-// question and the error messages (shown only when not silent), and the
-// dump file left behind.
+// The dump writer with stand-in modules: which "DBGHELP.DLL" is taken, what
+// it is called with, the question and the error messages (shown only when
+// not silent), and the dump file left behind.
 #include "launcher/crash/crash_note.h"
+#include "launcher/crash/dump_files.h"
 #include "launcher/crash/minidumper.h"
 
 #include "platform/duilib/headless/headless_testing.h"
@@ -214,6 +214,40 @@ TEST_F(MiniDumperTest, DerivedDumperChoosesPathAndDescription)
     EXPECT_EQ(boxes[0].text, Question(L"Access violation\n", unwritable));
     EXPECT_EQ(boxes[1].text, L"Failed to create dump file '" + unwritable + L"' (error 2)");
     EXPECT_TRUE(Dumps().empty());
+}
+
+// A link planted under a dump name, leading where the player may not write:
+// the writer (perhaps root) must neither create nor write its target.
+TEST_F(MiniDumperTest, PlantedLinkUnderTheDumpNameIsNeverWrittenThrough)
+{
+    const struct {
+        const char* name;
+        bool chosenPath;  // a derived dumper insists on the link's name
+    } cases[] = {
+        {"the next dump name", false},
+        {"the name a derived dumper chose", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallModule(Module::Records);
+        const fs::path target = Dir() / "owned-by-someone-else";
+        const std::wstring name = crash::DumpFileName(L"launcher", kCrashTime);
+        const fs::path link = Dir() / std::string(name.begin(), name.end());
+        fs::create_symlink(target, link);
+
+        const std::wstring written = Write(true, c.chosenPath ? std::optional(DirName() + name) : std::nullopt);
+
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        EXPECT_TRUE(fs::is_symlink(link));
+        const fs::path dump(std::string(written.begin(), written.end()));
+        if (c.chosenPath) {
+            EXPECT_EQ(Dumps(), std::vector<fs::path>{link});
+        } else {
+            EXPECT_NE(dump, link);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dump)));
+            EXPECT_EQ(Dumps().size(), 2u);
+        }
+    }
 }
 
 TEST_F(MiniDumperTest, CrashesInOneSecondGetNamesOfTheirOwn)

@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 #include "launcher/update/package_walk.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace installtest;
@@ -214,6 +215,54 @@ TEST_F(PackageWalk, DeletionListRemovesNamedFilesInsideTheProgramDirectory)
     // The link itself lies inside and goes; its target stays.
     EXPECT_FALSE(fs::is_symlink(game / "victim-link"));
     EXPECT_FALSE(fs::exists(game / "del.lst"));
+}
+
+// Lowers the soft limit of open files for its lifetime.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t limit)
+    {
+        ok_ = getrlimit(RLIMIT_NOFILE, &saved_) == 0;
+        rlimit lower = saved_;
+        lower.rlim_cur = std::min(limit, saved_.rlim_cur);
+        ok_ = ok_ && setrlimit(RLIMIT_NOFILE, &lower) == 0;
+    }
+    ~OpenFileLimit()
+    {
+        if (ok_) setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit saved_ {};
+    bool ok_ = false;
+};
+
+TEST_F(PackageWalk, DeletionListLongerThanTheOpenFileLimitDeletesEveryName)
+{
+    constexpr int kNames = 1000;
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with the installation journal" : "without a journal");
+        Bytes list;
+        for (int i = 0; i < kNames; ++i) {
+            const std::string name = "old/" + std::to_string(i % 7) + "/f" + std::to_string(i);
+            WriteAll(game / name, "x");
+            list += name + "\n";
+        }
+        WriteAll(pkg / "del.lst", list);
+        bool done = false;
+        {
+            const OpenFileLimit limit(256);
+            ASSERT_TRUE(limit.Ok());
+            done = journal ? install::InstallPackage({Wx(game) + wxS("/"), installed, total, {}, {}, &log},
+                                                     Wx(pkg), Wx(pkg), false, "1")
+                           : Walk();
+        }
+        EXPECT_TRUE(done);
+        int left = 0;
+        for (const fs::path& file : fs::recursive_directory_iterator(game / "old")) left += fs::is_regular_file(file);
+        EXPECT_EQ(left, 0);
+    }
 }
 
 TEST_F(PackageWalk, BadPatchInPackageChangesNothing)

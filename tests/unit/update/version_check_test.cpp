@@ -214,6 +214,12 @@ TEST_F(UpdateTest, DownloadProgressShowsWholePercentsOnceTheTotalIsKnown)
     EXPECT_EQ(OnDownloadProgress(nullptr, 3000, 1999, 0, 0), 0);
     EXPECT_EQ(ProgressText(), L"66%");
     EXPECT_EQ(progressBar->GetValue(), 66);
+
+    // Once the launcher is closing, the answer ends the download.
+    record.shuttingDown = true;
+    EXPECT_NE(OnDownloadProgress(nullptr, 3000, 2999, 0, 0), 0);
+    EXPECT_EQ(ProgressText(), L"66%");
+    record.shuttingDown = false;
 }
 
 }  // namespace
