@@ -1,13 +1,16 @@
 // XML markup reader over a real XML parser: plain files from a directory or
 // text already in memory (the skin builder reads skins from the archive).
+// CMarkupReader reads the same text forward without building a tree.
 #pragma once
 
 #include "wintypes.h"
 
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace DuiLib {
 
@@ -92,6 +95,63 @@ public:
 private:
     friend class CMarkupNode;
     std::unique_ptr<Impl> m_impl;
+};
+
+// One attribute of the element a CMarkupReader has just read.
+struct MarkupAttribute {
+    std::string_view name;   // as the document spells it (UTF-8)
+    std::string_view value;  // entities replaced, blanks as CMarkup reads them
+};
+
+// Reads XML text element by element, in document order, without building a
+// tree: for long documents that are read once into a model of their own.
+// It accepts exactly the text CMarkup accepts (with its UTF-8 reading) and
+// reads the same names and values, so a document is well-formed for both or
+// for neither; only the end of the text tells, so a reader that meets an
+// error drops what it built.
+class CMarkupReader {
+public:
+    // text is read in place; it must outlive the reader and stay unchanged.
+    explicit CMarkupReader(const std::string& text);
+    CMarkupReader(const CMarkupReader&) = delete;
+    CMarkupReader& operator=(const CMarkupReader&) = delete;
+
+    enum class Step {
+        kElement,     // an element starts: Name, Depth, Attributes
+        kEndElement,  // the element at Depth ends (an empty one right after its start)
+        kEnd,         // the text ended well-formed (and stays there)
+        kError,       // not well-formed (and stays there)
+    };
+    Step Next();
+
+    // The element of the last step; Depth is 1 for a top-level element.
+    std::string_view Name() const { return name_; }
+    int Depth() const { return depth_; }
+    // The attributes of the element just started, in document order (later
+    // duplicates included). Names and values stay valid while the reader
+    // lives.
+    std::span<const MarkupAttribute> Attributes() const { return attributes_; }
+    // Why the text is not well-formed, after kError.
+    const char* GetLastErrorMessage() const { return error_; }
+
+private:
+    Step Fail(const char* why);
+    Step StartElement();
+    Step EndElement();
+    bool ReadAttributes();
+    bool SkipMarkup();
+    std::string_view DecodedValue(const char* begin, const char* end);
+
+    const char* at_;  // the text is followed by a NUL, as a std::string's is
+    std::vector<std::string_view> open_;  // names of the elements not yet ended
+    std::vector<MarkupAttribute> attributes_;
+    std::deque<std::string> decoded_;  // values that differ from their text
+    std::string_view name_;
+    int depth_ = 0;
+    bool emptyElementEnds_ = false;
+    bool sawElement_ = false;
+    bool failed_ = false;
+    const char* error_ = "";
 };
 
 }  // namespace DuiLib

@@ -2,11 +2,11 @@
 
 #include "replace_file.h"
 #include "text_conv.h"
+#include "whole_file.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cwctype>
 #include <locale.h>
-#include <memory>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
@@ -14,25 +14,6 @@
 
 namespace os {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-
-// The whole content of a regular file; false when there is none to read.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
-{
-    const std::string native = NativePath(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(native.c_str(), "rb"));
-    if (!fp) return false;
-    bytes.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, fp.get())) > 0) bytes.append(chunk, n);
-    return !std::ferror(fp.get());
-}
 
 // One line of the file without its line end.
 struct Line {
