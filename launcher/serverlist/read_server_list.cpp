@@ -31,6 +31,14 @@ bool IsAsciiSpace(char c)
 // clamped to the 32-bit range.
 std::int32_t ToNumber(std::string_view text)
 {
+    // Most numbers of a list are a few plain digits.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t digits = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+            value = value * 10 + (text[digits] - '0');
+        if (digits == text.size()) return value;
+    }
     std::size_t i = 0;
     while (i < text.size() && IsAsciiSpace(text[i])) ++i;
     // A blank of another script may lead; the wide conversion knows them.

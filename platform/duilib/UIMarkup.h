@@ -17,20 +17,6 @@ namespace DuiLib {
 class CStdString;
 class CMarkup;
 
-// One attribute wanted from CMarkupNode::GetAttributeValues.
-struct MarkupAttributeRequest {
-    LPCTSTR name = nullptr;
-    std::wstring* value = nullptr;  // receives the value when found
-    bool found = false;
-};
-
-// One attribute wanted from CMarkupNode::GetAttributeTexts.
-struct MarkupAttributeText {
-    const char* name = nullptr;  // UTF-8
-    std::string_view value;      // the value as the document holds it (UTF-8)
-    bool found = false;
-};
-
 class CMarkupNode {
 public:
     CMarkupNode() = default;
@@ -39,15 +25,8 @@ public:
     CMarkupNode GetSibling() const;  // next element sibling
     CMarkupNode GetChild() const;    // first element child
     CMarkupNode GetChild(LPCTSTR name) const;
-    // The same for elements named utf8Name (exact, case-sensitive), found
-    // by the parser without converting names: for long runs of elements.
-    CMarkupNode FirstChildNamed(const char* utf8Name) const;
-    CMarkupNode NextSiblingNamed(const char* utf8Name) const;
     bool HasChildren() const;
     LPCTSTR GetName() const;
-    // Whether the element is named name (exact, case-sensitive), without
-    // keeping a wide copy of the name.
-    bool NameIs(LPCTSTR name) const;
     LPCTSTR GetValue() const;  // text content
     bool HasAttributes() const;
     bool HasAttribute(LPCTSTR name) const;
@@ -56,15 +35,6 @@ public:
     LPCTSTR GetAttributeValue(int index) const;
     // Value of the last attribute of that name (later duplicates win), or null.
     LPCTSTR GetAttributeValue(LPCTSTR name) const;
-    // Several values in one pass over the attributes, each found as by
-    // GetAttributeValue(name) and converted into the request's string, which
-    // the document does not keep (its buffer is reused: no copies pile up
-    // while the document lives). A request not found keeps its string.
-    void GetAttributeValues(std::span<MarkupAttributeRequest> requests) const;
-    // The same without converting: each value stays the document's UTF-8
-    // text, valid while the document stays loaded. For readers that copy
-    // many values and widen few. Each name is asked for once.
-    void GetAttributeTexts(std::span<MarkupAttributeText> requests) const;
 
 private:
     friend class CMarkup;
@@ -128,8 +98,8 @@ public:
     std::string_view Name() const { return name_; }
     int Depth() const { return depth_; }
     // The attributes of the element just started, in document order (later
-    // duplicates included). Names and values stay valid while the reader
-    // lives.
+    // duplicates included); none after an end. Names and values stay valid
+    // while the reader lives.
     std::span<const MarkupAttribute> Attributes() const { return attributes_; }
     // Why the text is not well-formed, after kError.
     const char* GetLastErrorMessage() const { return error_; }

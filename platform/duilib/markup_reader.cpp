@@ -199,6 +199,7 @@ CMarkupReader::Step CMarkupReader::Next()
     if (failed_) return Step::kError;
     if (emptyElementEnds_) {
         emptyElementEnds_ = false;
+        attributes_.clear();
         return Step::kEndElement;
     }
     for (;;) {
@@ -283,9 +284,9 @@ bool CMarkupReader::ReadAttributes()
             }
             if (*p == '&' || *p == '\t' || *p == '\n' || *p == '\r') verbatim = false;
         }
-        MarkupAttribute& attribute = attributes_.emplace_back();
-        attribute.name = attributeName;
-        attribute.value = verbatim ? std::string_view(value, static_cast<std::size_t>(p - value)) : DecodedValue(value, p);
+        // Made in place: copying a finished value costs more here.
+        attributes_.emplace_back(attributeName, verbatim ? std::string_view(value, static_cast<std::size_t>(p - value))
+                                                         : DecodedValue(value, p));
         ++p;
         // Attributes are separated by blanks.
         if (Is(*p, kNameStart)) {
@@ -332,6 +333,7 @@ CMarkupReader::Step CMarkupReader::EndElement()
     p = SkipBlanks(p);
     if (*p != '>') return Fail("bad end tag");
     at_ = p + 1;
+    attributes_.clear();
     name_ = open_.back();
     depth_ = static_cast<int>(open_.size());
     open_.pop_back();
