@@ -98,7 +98,7 @@ ServerListText ReadForeignDocument(DuiLib::CMarkupReader& reader)
 
 }  // namespace
 
-ServerListText ReadServerList(const std::string& text, ServerModel& model)
+ServerListText ReadServerList(const os::FileBytes& text, ServerModel& model)
 {
     using Step = DuiLib::CMarkupReader::Step;
     DuiLib::CMarkupReader reader(text);

@@ -12,16 +12,16 @@ bool LoadServerListFile(const wxString& name, ServerModel& model, const std::fun
 {
     if (name.empty()) return false;
     const wxString path = wxString(os::ProgramDirectory()) + name;
-    std::string text;
+    os::FileBytes text;
     const bool read = os::ReadWholeFile(path.ToStdWstring(), text);
     ServerModel parsed;
     ServerListText found = read ? ReadServerList(text, parsed) : ServerListText::kNotXml;
     if (found == ServerListText::kNotXml) {
-        // It may be enciphered: deciphered in memory. The work file that
-        // deciphering once went through is not left behind by anyone.
+        // It may be enciphered: it is deciphered in memory. A work file of
+        // an earlier decipher through the disk goes all the same.
         const wxString workPath = path + wxS(".tmp");
         if (wxFileName::FileExists(workPath)) wxRemoveFile(workPath);
-        if (!read || !DecipherConfigText(text, ConfigCipherKey())) return false;
+        if (!read || !DecipherConfigText({text.data(), text.size()}, ConfigCipherKey())) return false;
         found = ReadServerList(text, parsed);
         if (found == ServerListText::kNotXml) return false;
     }

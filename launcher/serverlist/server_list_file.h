@@ -4,10 +4,11 @@
 
 #include "server_model.h"
 
+#include "platform/os/whole_file.h"
+
 #include <wx/string.h>
 
 #include <functional>
-#include <string>
 
 // What the text of a server list file held.
 enum class ServerListText {
@@ -18,7 +19,7 @@ enum class ServerListText {
 
 // Reads the areas and servers of text into model, in document order; model
 // is changed only for kAreas.
-ServerListText ReadServerList(const std::string& text, ServerModel& model);
+ServerListText ReadServerList(const os::FileBytes& text, ServerModel& model);
 
 // Parses the program directory's file name, deciphering it when it is not
 // plain XML. A root element named other than "tarin" leaves model as it was.

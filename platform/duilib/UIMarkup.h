@@ -5,6 +5,8 @@
 
 #include "wintypes.h"
 
+#include "platform/os/whole_file.h"
+
 #include <deque>
 #include <memory>
 #include <span>
@@ -69,6 +71,10 @@ private:
 
 // One attribute of the element a CMarkupReader has just read.
 struct MarkupAttribute {
+    MarkupAttribute(std::string_view attributeName, std::string_view attributeValue)
+        : name(attributeName), value(attributeValue)
+    {
+    }
     std::string_view name;   // as the document spells it (UTF-8)
     std::string_view value;  // entities replaced, blanks as CMarkup reads them
 };
@@ -82,7 +88,8 @@ struct MarkupAttribute {
 class CMarkupReader {
 public:
     // text is read in place; it must outlive the reader and stay unchanged.
-    explicit CMarkupReader(const std::string& text);
+    explicit CMarkupReader(const std::string& text) : CMarkupReader(text.c_str()) {}
+    explicit CMarkupReader(const os::FileBytes& text) : CMarkupReader(text.data()) {}
     CMarkupReader(const CMarkupReader&) = delete;
     CMarkupReader& operator=(const CMarkupReader&) = delete;
 
@@ -105,6 +112,8 @@ public:
     const char* GetLastErrorMessage() const { return error_; }
 
 private:
+    // text ends at its first NUL.
+    explicit CMarkupReader(const char* text);
     Step Fail(const char* why);
     Step StartElement();
     Step EndElement();

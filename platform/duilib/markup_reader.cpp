@@ -41,10 +41,26 @@ const char* SkipBlanks(const char* p)
     return p;
 }
 
+// Four bytes a turn: fewer jumps per byte.
 const char* SkipName(const char* p)
 {
-    while (Is(*p, kNameChar)) ++p;
-    return p;
+    for (;; p += 4) {
+        if (!Is(p[0], kNameChar)) return p;
+        if (!Is(p[1], kNameChar)) return p + 1;
+        if (!Is(p[2], kNameChar)) return p + 2;
+        if (!Is(p[3], kNameChar)) return p + 3;
+    }
+}
+
+// The first byte from p on that may end or change an attribute value.
+const char* FindValueStop(const char* p)
+{
+    for (;; p += 4) {
+        if (Is(p[0], kValueStop)) return p;
+        if (Is(p[1], kValueStop)) return p + 1;
+        if (Is(p[2], kValueStop)) return p + 2;
+        if (Is(p[3], kValueStop)) return p + 3;
+    }
 }
 
 // Past the first mark at or after p; null when the text ends first. The
@@ -181,7 +197,7 @@ const char* DecodeReference(const char* p, std::string& out)
 
 }  // namespace
 
-CMarkupReader::CMarkupReader(const std::string& text) : at_(text.c_str())
+CMarkupReader::CMarkupReader(const char* text) : at_(text)
 {
     // A UTF-8 byte order mark is not part of the document.
     if (at_[0] == '\xEF' && at_[1] == '\xBB' && at_[2] == '\xBF') at_ += 3;
@@ -261,7 +277,7 @@ bool CMarkupReader::ReadAttributes()
         const char* name = p;
         p = SkipName(p);
         const std::string_view attributeName(name, static_cast<std::size_t>(p - name));
-        p = SkipBlanks(p);
+        if (*p != '=') p = SkipBlanks(p);
         if (*p != '=') {
             Fail("attribute without a value");
             return false;
@@ -276,7 +292,7 @@ bool CMarkupReader::ReadAttributes()
         // Most values are taken as they stand; the rest are decoded.
         bool verbatim = true;
         for (;; ++p) {
-            if (!Is(*p, kValueStop)) continue;
+            p = FindValueStop(p);
             if (*p == quote) break;
             if (*p == '\0') {
                 Fail("attribute value not closed");

@@ -96,7 +96,7 @@ bool CipherKeyBytes(const wxString& key, std::string& bytes)
     return os::ToAnsi(key.ToStdWstring(), bytes) && !bytes.empty() && bytes.size() <= kKeyBytesMax;
 }
 
-bool DecipherConfigText(std::string& bytes, const wxString& key)
+bool DecipherConfigText(std::span<char> bytes, const wxString& key)
 {
     std::string keyBytes;
     if (!CipherKeyBytes(key, keyBytes)) return false;
