@@ -41,7 +41,8 @@ const char* SkipBlanks(const char* p)
     return p;
 }
 
-// Four bytes a turn: fewer jumps per byte.
+// Four bytes a turn, for fewer jumps per byte; the NUL that ends every text
+// stops it before it could read past one.
 const char* SkipName(const char* p)
 {
     for (;; p += 4) {
@@ -52,7 +53,8 @@ const char* SkipName(const char* p)
     }
 }
 
-// The first byte from p on that may end or change an attribute value.
+// The first byte from p on that may end or change an attribute value (the
+// same four bytes a turn; NUL is one).
 const char* FindValueStop(const char* p)
 {
     for (;; p += 4) {
