@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kAreas = 100;
 constexpr int kServersPerArea = 100;
-constexpr int kRounds = 31;
+constexpr int kRounds = 61;
 
 void Write(const std::string& path, const std::string& text)
 {

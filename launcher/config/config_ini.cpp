@@ -23,16 +23,20 @@ ConfigIni::ConfigIni(const wxString& name, ConfigIniForm form)
     readPath_ = dir + name;
     tempPath_ = dir + name + wxS(".tmp");
     const bool exists = wxFileName::FileExists(readPath_);
+    // The file is read once, for its sections and, when it is plain, its keys.
+    os::ProfileFile file(readPath_.ToStdWstring());
     if (form == ConfigIniForm::DoIni || exists) {
         RemoveIfPresent(tempPath_);
         // A file in which no section is found is taken to be enciphered.
-        const auto sections = os::GetPrivateProfileSectionNames(kConfigValueChars, readPath_.ToStdWstring());
+        const auto sections = file.SectionNames(kConfigValueChars);
         if (sections.empty() || sections.front().empty()) {
-            if (DecipherConfigFile(name, ConfigCipherKey(), name + wxS(".tmp")) && wxFileName::FileExists(tempPath_))
+            if (DecipherConfigFile(name, ConfigCipherKey(), name + wxS(".tmp")) && wxFileName::FileExists(tempPath_)) {
                 readPath_ = tempPath_;
+                file = os::ProfileFile(readPath_.ToStdWstring());
+            }
         }
     }
-    profile_.emplace(readPath_.ToStdWstring());
+    profile_.emplace(std::move(file));
 }
 
 ConfigIni::~ConfigIni()

@@ -1,13 +1,13 @@
-// The server list's elements below its root, read into the model.
+// The server list's text read into the model, element by element.
 #include "server_list_file.h"
 
 #include "platform/duilib/UIMarkup.h"
 #include "platform/os/text_conv.h"
 
-#include <array>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +31,14 @@ bool IsAsciiSpace(char c)
 // clamped to the 32-bit range.
 std::int32_t ToNumber(std::string_view text)
 {
+    // Most numbers of a list are a few plain digits.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        std::size_t digits = 0;
+        for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+            value = value * 10 + (text[digits] - '0');
+        if (digits == text.size()) return value;
+    }
     std::size_t i = 0;
     while (i < text.size() && IsAsciiSpace(text[i])) ++i;
     // A blank of another script may lead; the wide conversion knows them.
@@ -46,82 +54,91 @@ std::int32_t ToNumber(std::string_view text)
     return Clamp32(negative ? -value : value);
 }
 
-// Indexes into the request arrays below.
-enum ServerAttribute { kSid, kServerName, kAddress, kPort, kChargeIp, kState, kServerAttributeCount };
-enum AreaAttribute { kPid, kAreaName, kAreaAttributeCount };
-
-using ServerRequests = std::array<DuiLib::MarkupAttributeText, kServerAttributeCount>;
-using AreaRequests = std::array<DuiLib::MarkupAttributeText, kAreaAttributeCount>;
-
-ServerRequests MakeServerRequests()
+// The server's fields from its attributes; of two attributes of one name
+// the later wins, a missing one leaves its field empty (or 0).
+void ReadServer(std::span<const DuiLib::MarkupAttribute> attributes, ServerValues& server)
 {
-    ServerRequests r;
-    r[kSid].name = "sid";
-    r[kServerName].name = "name";
-    r[kAddress].name = "address";
-    r[kPort].name = "port";
-    r[kChargeIp].name = "chargeIp";
-    r[kState].name = "state";
-    return r;
-}
-
-AreaRequests MakeAreaRequests()
-{
-    AreaRequests r;
-    r[kPid].name = "pid";
-    r[kAreaName].name = "name";
-    return r;
-}
-
-// A missing attribute reads as empty text.
-std::string_view Text(const DuiLib::MarkupAttributeText& r)
-{
-    return r.found ? r.value : std::string_view();
-}
-
-std::int32_t Number(const DuiLib::MarkupAttributeText& r)
-{
-    return r.found ? ToNumber(r.value) : 0;
-}
-
-ServerValues ReadServer(const DuiLib::CMarkupNode& node, ServerRequests& requests)
-{
-    node.GetAttributeTexts(requests);
-    return {Text(requests[kServerName]), Text(requests[kSid]),     Text(requests[kPort]),
-            Number(requests[kState]),    Text(requests[kAddress]), Text(requests[kChargeIp])};
-}
-
-// The servers' values point into the document until SetServers copies
-// them; the vector is reused from area to area.
-ServerArea ReadArea(const DuiLib::CMarkupNode& node, AreaRequests& areaRequests, ServerRequests& serverRequests,
-                    std::vector<ServerValues>& servers)
-{
-    node.GetAttributeTexts(areaRequests);
-    ServerArea area;
-    area.pid = Number(areaRequests[kPid]);
-    if (areaRequests[kAreaName].found) area.name = os::FromUtf8(std::string(areaRequests[kAreaName].value));
-    // An area without any attribute keeps no servers.
-    if (!node.HasAttributes()) return area;
-    servers.clear();
-    for (DuiLib::CMarkupNode child = node.FirstChildNamed("server"); child.IsValid();
-         child = child.NextSiblingNamed("server")) {
-        servers.push_back(ReadServer(child, serverRequests));
+    server.name = server.sid = server.port = server.address = server.chargeIp = {};
+    std::string_view state;
+    for (const DuiLib::MarkupAttribute& a : attributes) {
+        std::string_view* field = nullptr;
+        switch (a.name.size()) {
+        case 3: field = a.name == "sid" ? &server.sid : nullptr; break;
+        case 4: field = a.name == "name" ? &server.name : a.name == "port" ? &server.port : nullptr; break;
+        case 5: field = a.name == "state" ? &state : nullptr; break;
+        case 7: field = a.name == "address" ? &server.address : nullptr; break;
+        case 8: field = a.name == "chargeIp" ? &server.chargeIp : nullptr; break;
+        default: break;
+        }
+        if (field) *field = a.value;
     }
-    area.SetServers(servers);
-    return area;
+    server.state = ToNumber(state);
+}
+
+void ReadAreaAttributes(std::span<const DuiLib::MarkupAttribute> attributes, ServerArea& area)
+{
+    std::string_view pid, name;
+    for (const DuiLib::MarkupAttribute& a : attributes) {
+        if (a.name == "pid") pid = a.value;
+        else if (a.name == "name") name = a.value;
+    }
+    area.pid = ToNumber(pid);
+    area.name = os::FromUtf8(std::string(name));
+}
+
+// Reads the rest of a document whose root is not a server list.
+ServerListText ReadForeignDocument(DuiLib::CMarkupReader& reader)
+{
+    using Step = DuiLib::CMarkupReader::Step;
+    Step step;
+    while ((step = reader.Next()) == Step::kElement || step == Step::kEndElement) {
+    }
+    return step == Step::kEnd ? ServerListText::kForeignRoot : ServerListText::kNotXml;
 }
 
 }  // namespace
 
-ServerModel ReadServerList(const DuiLib::CMarkupNode& root)
+ServerListText ReadServerList(const os::FileBytes& text, ServerModel& model)
 {
-    ServerModel model;
-    AreaRequests areaRequests = MakeAreaRequests();
-    ServerRequests serverRequests = MakeServerRequests();
+    using Step = DuiLib::CMarkupReader::Step;
+    DuiLib::CMarkupReader reader(text);
+    if (reader.Next() != Step::kElement) return ServerListText::kNotXml;
+    if (reader.Name() != "tarin") return ReadForeignDocument(reader);
+
+    // The root's "area" children at depth 2, their "server" children at 3;
+    // anything else, and whatever follows the root, is only checked.
+    ServerModel areas;
+    // The current area's servers, pointing into the text until SetServers
+    // copies them; the slots are reused from area to area.
     std::vector<ServerValues> servers;
-    for (DuiLib::CMarkupNode child = root.FirstChildNamed("area"); child.IsValid();
-         child = child.NextSiblingNamed("area")) {
-        model.push_back(ReadArea(child, areaRequests, serverRequests, servers));
+    std::size_t serverCount = 0;
+    bool inRoot = true;
+    bool inArea = false;
+    bool areaHasAttributes = false;
+    for (Step step; (step = reader.Next()) != Step::kEnd;) {
+        if (step == Step::kError) return ServerListText::kNotXml;
+        if (!inRoot) continue;
+        const int depth = reader.Depth();
+        if (step == Step::kElement) {
+            if (depth == 2) {
+                inArea = reader.Name() == "area";
+                if (!inArea) continue;
+                const auto attributes = reader.Attributes();
+                ReadAreaAttributes(attributes, areas.emplace_back());
+                // An area without any attribute keeps no servers.
+                areaHasAttributes = !attributes.empty();
+                serverCount = 0;
+            } else if (depth == 3 && inArea && areaHasAttributes && reader.Name() == "server") {
+                if (serverCount == servers.size()) servers.emplace_back();
+                ReadServer(reader.Attributes(), servers[serverCount++]);
+            }
+        } else if (depth == 2 && inArea) {
+            if (areaHasAttributes) areas.back().SetServers(std::span(servers.data(), serverCount));
+            inArea = false;
+        } else if (depth == 1) {
+            inRoot = false;
+        }
     }
-    return model;
+    model = std::move(areas);
+    return ServerListText::kAreas;
 }

@@ -1,32 +1,23 @@
 // XML markup reader over a real XML parser: plain files from a directory or
 // text already in memory (the skin builder reads skins from the archive).
+// CMarkupReader reads the same text forward without building a tree.
 #pragma once
 
 #include "wintypes.h"
 
+#include "platform/os/whole_file.h"
+
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace DuiLib {
 
 class CStdString;
 class CMarkup;
-
-// One attribute wanted from CMarkupNode::GetAttributeValues.
-struct MarkupAttributeRequest {
-    LPCTSTR name = nullptr;
-    std::wstring* value = nullptr;  // receives the value when found
-    bool found = false;
-};
-
-// One attribute wanted from CMarkupNode::GetAttributeTexts.
-struct MarkupAttributeText {
-    const char* name = nullptr;  // UTF-8
-    std::string_view value;      // the value as the document holds it (UTF-8)
-    bool found = false;
-};
 
 class CMarkupNode {
 public:
@@ -36,15 +27,8 @@ public:
     CMarkupNode GetSibling() const;  // next element sibling
     CMarkupNode GetChild() const;    // first element child
     CMarkupNode GetChild(LPCTSTR name) const;
-    // The same for elements named utf8Name (exact, case-sensitive), found
-    // by the parser without converting names: for long runs of elements.
-    CMarkupNode FirstChildNamed(const char* utf8Name) const;
-    CMarkupNode NextSiblingNamed(const char* utf8Name) const;
     bool HasChildren() const;
     LPCTSTR GetName() const;
-    // Whether the element is named name (exact, case-sensitive), without
-    // keeping a wide copy of the name.
-    bool NameIs(LPCTSTR name) const;
     LPCTSTR GetValue() const;  // text content
     bool HasAttributes() const;
     bool HasAttribute(LPCTSTR name) const;
@@ -53,15 +37,6 @@ public:
     LPCTSTR GetAttributeValue(int index) const;
     // Value of the last attribute of that name (later duplicates win), or null.
     LPCTSTR GetAttributeValue(LPCTSTR name) const;
-    // Several values in one pass over the attributes, each found as by
-    // GetAttributeValue(name) and converted into the request's string, which
-    // the document does not keep (its buffer is reused: no copies pile up
-    // while the document lives). A request not found keeps its string.
-    void GetAttributeValues(std::span<MarkupAttributeRequest> requests) const;
-    // The same without converting: each value stays the document's UTF-8
-    // text, valid while the document stays loaded. For readers that copy
-    // many values and widen few. Each name is asked for once.
-    void GetAttributeTexts(std::span<MarkupAttributeText> requests) const;
 
 private:
     friend class CMarkup;
@@ -92,6 +67,70 @@ public:
 private:
     friend class CMarkupNode;
     std::unique_ptr<Impl> m_impl;
+};
+
+// One attribute of the element a CMarkupReader has just read.
+struct MarkupAttribute {
+    MarkupAttribute(std::string_view attributeName, std::string_view attributeValue)
+        : name(attributeName), value(attributeValue)
+    {
+    }
+    std::string_view name;   // as the document spells it (UTF-8)
+    std::string_view value;  // entities replaced, blanks as CMarkup reads them
+};
+
+// Reads XML text element by element, in document order, without building a
+// tree: for long documents that are read once into a model of their own.
+// It accepts exactly the text CMarkup accepts (with its UTF-8 reading) and
+// reads the same names and values, so a document is well-formed for both or
+// for neither; only the end of the text tells, so a reader that meets an
+// error drops what it built.
+class CMarkupReader {
+public:
+    // text is read in place; it must outlive the reader and stay unchanged.
+    explicit CMarkupReader(const std::string& text) : CMarkupReader(text.c_str()) {}
+    explicit CMarkupReader(const os::FileBytes& text) : CMarkupReader(text.data()) {}
+    CMarkupReader(const CMarkupReader&) = delete;
+    CMarkupReader& operator=(const CMarkupReader&) = delete;
+
+    enum class Step {
+        kElement,     // an element starts: Name, Depth, Attributes
+        kEndElement,  // the element at Depth ends (an empty one right after its start)
+        kEnd,         // the text ended well-formed (and stays there)
+        kError,       // not well-formed (and stays there)
+    };
+    Step Next();
+
+    // The element of the last step; Depth is 1 for a top-level element.
+    std::string_view Name() const { return name_; }
+    int Depth() const { return depth_; }
+    // The attributes of the element just started, in document order (later
+    // duplicates included); none after an end. Names and values stay valid
+    // while the reader lives.
+    std::span<const MarkupAttribute> Attributes() const { return attributes_; }
+    // Why the text is not well-formed, after kError.
+    const char* GetLastErrorMessage() const { return error_; }
+
+private:
+    // text ends at its first NUL.
+    explicit CMarkupReader(const char* text);
+    Step Fail(const char* why);
+    Step StartElement();
+    Step EndElement();
+    bool ReadAttributes();
+    bool SkipMarkup();
+    std::string_view DecodedValue(const char* begin, const char* end);
+
+    const char* at_;  // the text is followed by a NUL, as a std::string's is
+    std::vector<std::string_view> open_;  // names of the elements not yet ended
+    std::vector<MarkupAttribute> attributes_;
+    std::deque<std::string> decoded_;  // values that differ from their text
+    std::string_view name_;
+    int depth_ = 0;
+    bool emptyElementEnds_ = false;
+    bool sawElement_ = false;
+    bool failed_ = false;
+    const char* error_ = "";
 };
 
 }  // namespace DuiLib

@@ -5,8 +5,6 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <deque>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -65,22 +63,6 @@ bool NameMatches(const char* utf8, const wchar_t* name)
     return NameMatchesFully(utf8, name);
 }
 
-// ASCII text (most values) widens byte for byte into out's existing
-// buffer; other text takes the general conversion.
-void AssignWide(const char* text, std::wstring& out)
-{
-    std::size_t length = 0;
-    unsigned char high = 0;
-    for (; text[length]; ++length) high |= static_cast<unsigned char>(text[length]);
-    if (high < 0x80) {
-        // assign() from char iterators would build a temporary string.
-        out.resize(length);
-        std::copy(text, text + length, out.begin());
-    } else {
-        out = os::FromUtf8(std::string(text, length));
-    }
-}
-
 // The last attribute of that name: later duplicates win.
 pugi::xml_attribute LastAttribute(const void* node, const wchar_t* name)
 {
@@ -126,34 +108,6 @@ CMarkupNode CMarkupNode::GetChild(LPCTSTR name) const
     return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
 }
 
-namespace {
-
-// The first element named name from n on (n included), as siblings go.
-pugi::xml_node ElementNamedFrom(pugi::xml_node n, const char* name)
-{
-    for (;;) {
-        const pugi::xml_node_type type = n.type();  // node_null for an empty handle
-        if (type == pugi::node_element || type == pugi::node_null) return n;
-        n = n.next_sibling(name);
-    }
-}
-
-}  // namespace
-
-CMarkupNode CMarkupNode::FirstChildNamed(const char* utf8Name) const
-{
-    if (!IsValid() || !utf8Name) return {};
-    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).child(utf8Name), utf8Name);
-    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
-}
-
-CMarkupNode CMarkupNode::NextSiblingNamed(const char* utf8Name) const
-{
-    if (!IsValid() || !utf8Name) return {};
-    pugi::xml_node n = ElementNamedFrom(NodeOf(m_node).next_sibling(utf8Name), utf8Name);
-    return n ? CMarkupNode(m_owner, n.internal_object()) : CMarkupNode();
-}
-
 bool CMarkupNode::HasChildren() const
 {
     return GetChild().IsValid();
@@ -163,11 +117,6 @@ LPCTSTR CMarkupNode::GetName() const
 {
     if (!IsValid()) return nullptr;
     return m_owner->m_impl->Wide(m_node, kName, NodeOf(m_node).name());
-}
-
-bool CMarkupNode::NameIs(LPCTSTR name) const
-{
-    return IsValid() && name && NameMatches(NodeOf(m_node).name(), name);
 }
 
 LPCTSTR CMarkupNode::GetValue() const
@@ -225,67 +174,6 @@ LPCTSTR CMarkupNode::GetAttributeValue(LPCTSTR name) const
     if (!IsValid() || !name) return nullptr;
     const pugi::xml_attribute last = LastAttribute(m_node, name);
     return last ? m_owner->m_impl->Wide(last.internal_object(), kAttrValue, last.value()) : nullptr;
-}
-
-void CMarkupNode::GetAttributeValues(std::span<MarkupAttributeRequest> requests) const
-{
-    for (MarkupAttributeRequest& r : requests) r.found = false;
-    if (!IsValid()) return;
-    // Converting at every match lets a later duplicate overwrite the
-    // earlier value; duplicates are rare enough not to matter.
-    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
-        for (MarkupAttributeRequest& r : requests) {
-            if (r.name && NameMatches(name, r.name)) {
-                AssignWide(a.value(), *r.value);
-                r.found = true;
-            }
-        }
-    }
-}
-
-namespace {
-
-// Names and values are short: loops of our own beat the library calls.
-bool SameText(const char* a, const char* b)
-{
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
-std::string_view TextView(const char* text)
-{
-    const char* end = text;
-    while (*end) ++end;
-    return {text, static_cast<std::size_t>(end - text)};
-}
-
-}  // namespace
-
-void CMarkupNode::GetAttributeTexts(std::span<MarkupAttributeText> requests) const
-{
-    for (MarkupAttributeText& r : requests) r.found = false;
-    if (!IsValid() || requests.empty()) return;
-    // Elements of one kind mostly list their attributes in the order they
-    // are asked for: the search for a name starts after the last match.
-    const std::size_t n = requests.size();
-    std::size_t next = 0;
-    // The parser names an empty handle "", which no attribute is called:
-    // that ends the walk one library call sooner per attribute.
-    for (pugi::xml_attribute a = NodeOf(m_node).first_attribute();; a = a.next_attribute()) {
-        const char* name = a.name();
-        if (!*name) break;
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t i = next + k < n ? next + k : next + k - n;
-            MarkupAttributeText& r = requests[i];
-            if (r.name && SameText(r.name, name)) {
-                r.value = TextView(a.value());
-                r.found = true;
-                next = i + 1 < n ? i + 1 : 0;
-                break;
-            }
-        }
-    }
 }
 
 CMarkup::CMarkup() : m_impl(std::make_unique<Impl>()) {}

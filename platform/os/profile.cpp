@@ -2,11 +2,11 @@
 
 #include "replace_file.h"
 #include "text_conv.h"
+#include "whole_file.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cwctype>
 #include <locale.h>
-#include <memory>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
@@ -14,25 +14,6 @@
 
 namespace os {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* fp) const { std::fclose(fp); }
-};
-
-// The whole content of a regular file; false when there is none to read.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
-{
-    const std::string native = NativePath(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(native.c_str(), "rb"));
-    if (!fp) return false;
-    bytes.clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, fp.get())) > 0) bytes.append(chunk, n);
-    return !std::ferror(fp.get());
-}
 
 // One line of the file without its line end.
 struct Line {
@@ -229,9 +210,9 @@ std::wstring ProfileFile::GetString(const std::wstring& section, const std::wstr
                                     const std::wstring& defaultValue, std::size_t bufferChars) const
 {
     if (readable_) {
-        const Location loc = Locate(bytes_, section, key);
+        const Location loc = Locate(bytes_.view(), section, key);
         if (loc.keyFound) {
-            const std::wstring text = Decode(std::string_view(bytes_).substr(loc.keyBegin, loc.keyEnd - loc.keyBegin));
+            const std::wstring text = Decode(bytes_.view().substr(loc.keyBegin, loc.keyEnd - loc.keyBegin));
             std::wstring_view name, value;
             SplitEntry(text, name, value);
             return FitBuffer(Unquote(value), bufferChars);
@@ -247,7 +228,7 @@ std::vector<std::wstring> ProfileFile::SectionNames(std::size_t bufferChars) con
     std::vector<std::wstring> names;
     if (!readable_ || bufferChars < 2) return names;
     std::size_t room = bufferChars - 1;  // the list's closing NUL
-    LineReader reader(bytes_);
+    LineReader reader(bytes_.view());
     Line line;
     while (room > 1 && reader.Next(line)) {
         if (!IsHeader(line.text)) continue;
@@ -274,19 +255,20 @@ bool WritePrivateProfileString(const std::wstring& section, const std::wstring& 
                                const std::wstring& path)
 {
     std::lock_guard lock(WriteMutex());
-    std::string bytes;
+    FileBytes file;
     struct stat st {};
-    if (::stat(NativePath(path).c_str(), &st) == 0 && !ReadWholeFile(path, bytes)) return false;
+    if (::stat(NativePath(path).c_str(), &st) == 0 && !ReadWholeFile(path, file)) return false;
+    const std::string_view bytes = file.view();
 
     const std::string entry = Encode(key + L"=" + value);
     const Location loc = Locate(bytes, section, key);
     std::string out;
     if (loc.keyFound) {
-        out = bytes.substr(0, loc.keyBegin) + entry + bytes.substr(loc.keyEnd);
+        out.append(bytes.substr(0, loc.keyBegin)).append(entry).append(bytes.substr(loc.keyEnd));
     } else if (loc.sectionFound) {
         out = bytes.substr(0, loc.insertAt);
         if (loc.insertNeedsNewline) out += '\n';
-        out += entry + "\n" + bytes.substr(loc.insertAt);
+        out.append(entry).append("\n").append(bytes.substr(loc.insertAt));
     } else {
         out = bytes;
         if (!out.empty() && out.back() != '\n') out += '\n';

@@ -5,6 +5,8 @@
 // page" (the user's locale). Lines may end in LF or CR LF.
 #pragma once
 
+#include "whole_file.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ public:
     std::vector<std::wstring> SectionNames(std::size_t bufferChars) const;
 
 private:
-    std::string bytes_;
+    FileBytes bytes_;
     bool readable_;
 };
 

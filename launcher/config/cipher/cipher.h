@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <span>
 #include <string>
 
 enum class CipherDirection { Encipher, Decipher };
@@ -19,6 +20,10 @@ bool CipherFile(const std::string& sourcePath, const std::string& targetPath, co
 // The key as bytes of the user's locale; false when it is empty, longer than
 // 49 bytes or not representable.
 bool CipherKeyBytes(const wxString& key, std::string& bytes);
+
+// Deciphers bytes in place with key, as DecipherConfigFile deciphers a file.
+// False (bytes unchanged) when the key cannot be used.
+bool DecipherConfigText(std::span<char> bytes, const wxString& key);
 
 // Deciphers the program directory's file source into its file target with
 // key. True when the whole source was deciphered into the target. Safe to

@@ -42,6 +42,32 @@ TEST_F(Cipher, RoundTripOfEveryByteValue)
     EXPECT_EQ(ReadFile(*this / "dec"), plain);
 }
 
+// Every byte value at every key position, in whole blocks of eight and in
+// the rest, against the cipher written out byte by byte: files both ways
+// and bytes in memory.
+TEST_F(Cipher, EveryByteAtEveryKeyPositionMatchesTheByteWiseCipher)
+{
+    std::string plain;
+    for (int b = 0; b < 256; ++b) plain.append(8, static_cast<char>(b));
+    plain += "tail!";
+    const std::string enciphered = Encipher(plain);
+    const std::string key = "HaLoMp583027rix4416";
+    WriteFile(*this / "plain", plain);
+    ASSERT_TRUE(CipherFile((*this / "plain").string(), (*this / "enc").string(), key, CipherDirection::Encipher, false));
+    EXPECT_EQ(ReadFile(*this / "enc"), enciphered);
+    WriteFile(*this / "enc", enciphered);
+    ASSERT_TRUE(CipherFile((*this / "enc").string(), (*this / "dec").string(), key, CipherDirection::Decipher, false));
+    EXPECT_EQ(ReadFile(*this / "dec"), plain);
+    for (std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{8}, std::size_t{13}, plain.size()}) {
+        std::string text = enciphered.substr(0, length);
+        ASSERT_TRUE(DecipherConfigText(text, ConfigCipherKey()));
+        EXPECT_EQ(text, plain.substr(0, length)) << length;
+    }
+    std::string unchanged = enciphered;
+    EXPECT_FALSE(DecipherConfigText(unchanged, wxS("")));
+    EXPECT_EQ(unchanged, enciphered);
+}
+
 TEST_F(Cipher, DecipherConfigFileKeepsLineEndsAndHandlesEmptyAndMissing)
 {
     const std::string plain = "[Web]\nTopUrl=http://127.0.0.1/top\n";

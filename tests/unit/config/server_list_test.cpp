@@ -89,6 +89,13 @@ const ParseCase kCases[] = {
      {{2, "A", {{"", "b", "", 3, "", ""}}}}},
     {"two areas of the same name stay two", "<tarin><area name=\"A\"/><area name=\"A\"/></tarin>",
      {{0, "A", {}}, {0, "A", {}}}},
+    {"servers below other elements and areas after the root are not read",
+     "<tarin><area name=\"A\"><group><server sid=\"x\"/></group><server sid=\"1\"/></area></tarin>"
+     "<area name=\"B\"><server sid=\"2\"/></area>",
+     {{0, "A", {{"", "1", "", 0, "", ""}}}}},
+    {"blanks and references in values as XML reads them",
+     "<tarin><area name=\" a\tb \"><server name=\"x\r\ny\" port=\"&#55;000\" sid=\"&#x4e2d;\"/></area></tarin>",
+     {{0, " a b ", {{"x y", "中", "7000", 0, "", ""}}}}},
 };
 
 class ServerListParse : public configtest::ProgramDirTest, public ::testing::WithParamInterface<ParseCase> {};
@@ -135,6 +142,9 @@ TEST_F(ServerListParse, UnreadableOrForeignFilesLeaveTheModel)
         {"foreign root", "<servers><area name=\"A\"/></servers>", true, true},
         {"enciphered foreign root", Encipher("<servers/>"), true, true},
         {"enciphered malformed", Encipher("<tarin><area"), true, false},
+        {"stray < after the root", "<tarin><area name=\"A\"/></tarin><", true, false},
+        {"enciphered, stray < after the root", Encipher("<tarin><area name=\"A\"/></tarin><"), true, false},
+        {"foreign root, stray < after it", "<servers/><", true, false},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +165,23 @@ TEST_F(ServerListParse, UnreadableOrForeignFilesLeaveTheModel)
     }
     ServerModel model;
     EXPECT_FALSE(LoadServerListFile(wxString(), model, nullptr));
+}
+
+// An enciphered list is deciphered in memory: a work file left by an
+// earlier run goes, and a list the launcher may not write to is read.
+TEST_F(ServerListParse, EncipheredListsNeedNoWorkFile)
+{
+    WriteFile(*this / "ServerList.xml", Encipher("<tarin><area name=\"A\"><server sid=\"1\"/></area></tarin>"));
+    WriteFile(*this / "ServerList.xml.tmp", "left by an earlier run");
+    using std::filesystem::perms;
+    std::filesystem::permissions(*this / "ServerList.xml", perms::owner_read | perms::group_read | perms::others_read);
+    ServerModel model;
+    ASSERT_TRUE(LoadServerListFile(wxS("ServerList.xml"), model, nullptr));
+    ASSERT_EQ(model.size(), 1u);
+    EXPECT_EQ(model[0].name, "A");
+    ASSERT_EQ(model[0].servers.size(), 1u);
+    EXPECT_EQ(model[0].servers[0]->sid, L"1");
+    EXPECT_FALSE(std::filesystem::exists(*this / "ServerList.xml.tmp"));
 }
 
 // The popup's items point at entries: growing or moving the model moves

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <cwchar>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace duitest {
@@ -50,10 +50,9 @@ TEST(Markup, LaterDuplicateAttributeWins)
     EXPECT_STREQ(a.GetAttributeValue(2), L"3");
 }
 
-// The one-pass reading and the lookup by name agree with the expected
-// value on duplicates, names differing in case or length, non-ASCII names
-// and values, and text that is not valid UTF-8.
-TEST(Markup, AttributeValuesInOnePassMatchTheLookupByName)
+// The lookup by name on duplicates, names differing in case or length,
+// non-ASCII names and values, and text that is not valid UTF-8.
+TEST(Markup, AttributeLookupByName)
 {
     const char* xml = "<e x=\"1\" X=\"2\" xy=\"3\" x=\"4\" 名=\"五\" v=\"中 &amp; \xC3\xA9\" bad=\"a\xFF\xC3" "b\" e=\"\"/>";
     CMarkup markup;
@@ -65,101 +64,13 @@ TEST(Markup, AttributeValuesInOnePassMatchTheLookupByName)
     } cases[] = {
         {L"x", L"4"}, {L"X", L"2"}, {L"xy", L"3"}, {L"名", L"五"}, {L"v", L"中 & \u00e9"},
         {L"bad", L"a\uFFFD\uFFFDb"}, {L"e", L""}, {L"", nullptr}, {L"x\u00e9", nullptr}, {L"xyz", nullptr},
-        {L"missing", nullptr}, {L"x", L"4"},
+        {L"missing", nullptr},
     };
-    constexpr std::size_t kCount = std::size(cases);
-    std::wstring values[kCount];
-    MarkupAttributeRequest requests[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) {
-        values[i] = L"kept";
-        requests[i] = {cases[i].name, &values[i], true};
+    for (const Case& c : cases) {
+        const wchar_t* value = e.GetAttributeValue(c.name);
+        EXPECT_EQ(value ? std::wstring(value) : L"absent", c.expected ? c.expected : L"absent") << c.name;
+        EXPECT_EQ(e.HasAttribute(c.name), c.expected != nullptr) << c.name;
     }
-    e.GetAttributeValues(requests);
-    for (std::size_t i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(i);
-        const wchar_t* expected = cases[i].expected;
-        EXPECT_EQ(requests[i].found, expected != nullptr);
-        EXPECT_EQ(values[i], expected ? expected : L"kept");
-        const wchar_t* byName = e.GetAttributeValue(cases[i].name);
-        EXPECT_EQ(byName ? std::wstring(byName) : L"absent", expected ? expected : L"absent");
-    }
-
-    std::wstring value = L"kept";
-    MarkupAttributeRequest invalid[] = {{L"x", &value, true}};
-    CMarkupNode().GetAttributeValues(invalid);
-    EXPECT_FALSE(invalid[0].found);
-    EXPECT_EQ(value, L"kept");
-}
-
-// The UTF-8 reading finds what the lookup by name finds, in whatever order
-// the element lists its attributes and the requests ask for them.
-TEST(Markup, AttributeTextsMatchTheLookupByName)
-{
-    const char* xml = "<r><e x=\"1\" X=\"2\" xy=\"3\" x=\"4\" 名=\"五\" v=\"中 &amp; \xC3\xA9\" e=\"\"/>"
-                      "<e v=\"a\" xy=\"b\" x=\"c\"/><e/></r>";
-    CMarkup markup;
-    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
-    const char* names[] = {"x", "X", "xy", "名", "v", "e", "", "xyz", "missing"};
-    const wchar_t* wideNames[] = {L"x", L"X", L"xy", L"名", L"v", L"e", L"", L"xyz", L"missing"};
-    constexpr std::size_t kCount = std::size(names);
-    MarkupAttributeText requests[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) requests[i].name = names[i];
-    MarkupAttributeText reversed[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) reversed[i].name = names[kCount - 1 - i];
-    int elements = 0;
-    for (CMarkupNode e = markup.GetRoot().GetChild(); e.IsValid(); e = e.GetSibling(), ++elements) {
-        e.GetAttributeTexts(requests);
-        e.GetAttributeTexts(reversed);
-        for (std::size_t i = 0; i < kCount; ++i) {
-            SCOPED_TRACE(std::to_string(elements) + " " + names[i]);
-            const wchar_t* byName = e.GetAttributeValue(wideNames[i]);
-            ASSERT_EQ(requests[i].found, byName != nullptr);
-            ASSERT_EQ(reversed[kCount - 1 - i].found, byName != nullptr);
-            if (!byName) continue;
-            EXPECT_EQ(os::FromUtf8(std::string(requests[i].value)), byName);
-            EXPECT_EQ(reversed[kCount - 1 - i].value, requests[i].value);
-        }
-    }
-    EXPECT_EQ(elements, 3);
-    CMarkupNode().GetAttributeTexts(requests);
-    for (const MarkupAttributeText& r : requests) EXPECT_FALSE(r.found);
-}
-
-TEST(Markup, NameIsComparesTheWholeNameExactly)
-{
-    const char* xml = "<root><server/><Server/><servers/><名/></root>";
-    CMarkup markup;
-    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
-    const wchar_t* candidates[] = {L"server", L"Server", L"serv", L"servers", L"名", L""};
-    for (CMarkupNode n = markup.GetRoot().GetChild(); n.IsValid(); n = n.GetSibling()) {
-        for (const wchar_t* candidate : candidates)
-            EXPECT_EQ(n.NameIs(candidate), std::wcscmp(n.GetName(), candidate) == 0) << n.GetName() << " " << candidate;
-    }
-    EXPECT_FALSE(CMarkupNode().NameIs(L"server"));
-    EXPECT_FALSE(markup.GetRoot().NameIs(nullptr));
-}
-
-// The walk by name visits exactly the elements the plain walk finds named
-// so, in order, past text, comments and other elements.
-TEST(Markup, WalkByNameMatchesTheFilteredWalk)
-{
-    const char* xml = "<root>text<server n=\"1\"/><!-- c --><Server n=\"x\"/><servers n=\"y\"/>more"
-                      "<server n=\"2\"><server n=\"inner\"/></server><名 n=\"3\"/><server n=\"4\"/></root>";
-    CMarkup markup;
-    ASSERT_TRUE(markup.LoadFromMem(xml, std::strlen(xml)));
-    const CMarkupNode root = markup.GetRoot();
-    for (const char* name : {"server", "Server", "名", "missing"}) {
-        SCOPED_TRACE(name);
-        const std::wstring wide = os::FromUtf8(name);
-        std::vector<std::wstring> expected, walked;
-        for (CMarkupNode n = root.GetChild(); n.IsValid(); n = n.GetSibling())
-            if (n.NameIs(wide.c_str())) expected.push_back(n.GetAttributeValue(L"n"));
-        for (CMarkupNode n = root.FirstChildNamed(name); n.IsValid(); n = n.NextSiblingNamed(name))
-            walked.push_back(n.GetAttributeValue(L"n"));
-        EXPECT_EQ(walked, expected);
-    }
-    EXPECT_FALSE(CMarkupNode().FirstChildNamed("server").IsValid());
-    EXPECT_FALSE(root.FirstChildNamed(nullptr).IsValid());
 }
 
 TEST(Markup, FailuresLeaveNoDocument)
@@ -184,6 +95,160 @@ TEST(Markup, FailuresLeaveNoDocument)
     }
     CMarkup empty;
     EXPECT_FALSE(empty.LoadFromMem("", 0));
+}
+
+// What a reading of a document met, one line per element start (depth,
+// name, attributes) and end; or that the text is not well-formed. Texts are
+// compared as the wide texts CMarkup gives.
+using Reading = std::vector<std::string>;
+const Reading kNotWellFormed = {"not well-formed"};
+
+std::string AsWide(std::string_view utf8)
+{
+    return os::ToUtf8(os::FromUtf8(std::string(utf8)));
+}
+
+Reading ReadForward(const std::string& text)
+{
+    Reading seen;
+    CMarkupReader reader(text);
+    for (;;) {
+        const CMarkupReader::Step step = reader.Next();
+        if (step == CMarkupReader::Step::kEnd) return seen;
+        if (step == CMarkupReader::Step::kError) return kNotWellFormed;
+        std::string line = std::to_string(reader.Depth());
+        if (step == CMarkupReader::Step::kEndElement) {
+            seen.push_back(line + " </" + AsWide(reader.Name()));
+            continue;
+        }
+        line += " <" + AsWide(reader.Name());
+        for (const MarkupAttribute& a : reader.Attributes()) line += " " + AsWide(a.name) + "=[" + AsWide(a.value) + "]";
+        seen.push_back(line);
+    }
+}
+
+void Walk(CMarkupNode node, int depth, Reading& seen)
+{
+    for (; node.IsValid(); node = node.GetSibling()) {
+        std::string line = std::to_string(depth) + " <" + os::ToUtf8(node.GetName());
+        for (int i = 0; i < node.GetAttributeCount(); ++i)
+            line += " " + os::ToUtf8(node.GetAttributeName(i)) + "=[" + os::ToUtf8(node.GetAttributeValue(i)) + "]";
+        seen.push_back(line);
+        Walk(node.GetChild(), depth + 1, seen);
+        seen.push_back(std::to_string(depth) + " </" + os::ToUtf8(node.GetName()));
+    }
+}
+
+// The same document read by CMarkup from a file, as the launcher reads one.
+Reading ReadTree(const TempDir& dir, const std::string& text)
+{
+    dir.Write("document.xml", text);
+    CMarkup markup;
+    if (!markup.LoadFromFile(L"document.xml", 0, dir.wide().c_str())) return kNotWellFormed;
+    Reading seen;
+    Walk(markup.GetRoot(), 1, seen);
+    return seen;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string text;
+    Reading expected;  // empty: only compared with CMarkup
+};
+
+const ReaderCase kReaderCases[] = {
+    {"attributes and nesting", "<r a=\"1\"><s b='2' c = \"3\"/><t/></r>",
+     {"1 <r a=[1]", "2 <s b=[2] c=[3]", "2 </s", "2 <t", "2 </t", "1 </r"}},
+    {"declaration, comments, instructions, character data",
+     "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- <x> -- y --><r><?pi <a>?><![CDATA[<b c='d'/>]]>text &amp; <s/></r>"
+     "<!-- end -->",
+     {"1 <r", "2 <s", "2 </s", "1 </r"}},
+    {"document type declaration",
+     "<!DOCTYPE r [<!ELEMENT r ANY><!ATTLIST r a CDATA \"x>y\"><![ IGNORE [<!ELEMENT z>]]><!-- > --><?p >?>]><r/>",
+     {"1 <r", "1 </r"}},
+    {"values as the parser reads them",
+     "<e a=\"x&#9;y\" b=\" t\tu\r\nv\rw\n\" c=\"&lt;&gt;&amp;&apos;&quot;\" d=\"&#x41;&#66;&#x4e2d;&#x1F600;\" "
+     "e=\"k&#0;gone\" f=\"&bogus;&#;&#x;&#12a;&amp\" g='say \"hi\"'/>",
+     {"1 <e a=[x\ty] b=[ t u v w ] c=[<>&'\"] d=[AB中😀] e=[k] f=[&bogus;&#;&#x;&#12a;&amp] g=[say \"hi\"]", "1 </e"}},
+    {"names, duplicates and blanks", "<ns:a-b.c x_1=\"1\" x_1=\"2\" 名=\"五\"></ns:a-b.c >",
+     {"1 <ns:a-b.c x_1=[1] x_1=[2] 名=[五]", "1 </ns:a-b.c"}},
+    {"text and elements around the root", "lead <r/> mid <s/> tail", {"1 <r", "1 </r", "1 <s", "1 </s"}},
+    {"the first NUL ends the text", std::string("<r/>\0<<", 7), {"1 <r", "1 </r"}},
+    {"references past the character range", "<r a=\"&#x110000;&#4294967361;&#x12345678;\"/>", {}},
+    {"bytes that are not UTF-8", "<r\xC3 v=\"a\xFF\"/>", {}},
+    {"empty", "", kNotWellFormed},
+    {"blanks only", " \n", kNotWellFormed},
+    {"a comment only", "<!-- c -->", kNotWellFormed},
+    {"element not closed", "<r>", kNotWellFormed},
+    {"other end tag", "<r></s>", kNotWellFormed},
+    {"longer end tag", "<r></rr>", kNotWellFormed},
+    {"shorter end tag", "<rr></r>", kNotWellFormed},
+    {"end tag first", "</r>", kNotWellFormed},
+    {"end tag too many", "<r/></r>", kNotWellFormed},
+    {"end tag cut", "<r></r", kNotWellFormed},
+    {"attribute without value", "<r a>", kNotWellFormed},
+    {"value not quoted", "<r a=1/>", kNotWellFormed},
+    {"attributes not separated", "<r a=\"1\"b=\"2\"/>", kNotWellFormed},
+    {"value not closed", "<r a=\"1/>", kNotWellFormed},
+    {"blank inside the empty-element end", "<r/ >", kNotWellFormed},
+    {"blank before the name", "< r/>", kNotWellFormed},
+    {"name starting with a digit", "<1r/>", kNotWellFormed},
+    {"document type inside an element", "<r><!DOCTYPE r></r>", kNotWellFormed},
+    {"bad comment start", "<!-x--><r/>", kNotWellFormed},
+    {"character data not closed", "<r><![CDATA[x]]</r>", kNotWellFormed},
+    {"bad character data start", "<r><![CDAT[x]]></r>", kNotWellFormed},
+    {"instruction without a name", "<?1?><r/>", kNotWellFormed},
+    {"instruction not closed", "<r/><?pi", kNotWellFormed},
+    {"NUL inside an element", std::string("<r>\0</r>", 8), kNotWellFormed},
+    {"stray < at the end", "<r/><", kNotWellFormed},
+    {"bad document type", "<!DOCTYPE r [<x]><r/>", kNotWellFormed},
+    {"document type not closed", "<r/><!DOCTYPE", kNotWellFormed},
+};
+
+class MarkupReader : public ::testing::TestWithParam<ReaderCase> {};
+
+// The reader and CMarkup agree on what is well-formed and on every element,
+// name and value; the table's expectations show what that is.
+TEST_P(MarkupReader, ReadsWhatTheTreeReads)
+{
+    const ReaderCase& c = GetParam();
+    TempDir dir;
+    const Reading forward = ReadForward(c.text);
+    EXPECT_EQ(forward, ReadTree(dir, c.text));
+    if (!c.expected.empty()) {
+        EXPECT_EQ(forward, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkupReader, ::testing::ValuesIn(kReaderCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// Names and values, decoded ones included, stay valid while the reader
+// lives; after its end or an error the reader stays there.
+TEST(MarkupReaderState, ValuesOutliveTheirElementAndTheEndStays)
+{
+    const std::string text = "<r><e a=\"&amp;1\" b=\"plain\"/><e a=\"&lt;2\"/></r>";
+    CMarkupReader reader(text);
+    std::vector<std::string_view> values;
+    CMarkupReader::Step step;
+    while ((step = reader.Next()) != CMarkupReader::Step::kEnd) {
+        ASSERT_NE(step, CMarkupReader::Step::kError);
+        for (const MarkupAttribute& a : reader.Attributes()) values.push_back(a.value);
+    }
+    EXPECT_EQ(values, (std::vector<std::string_view>{"&1", "plain", "<2"}));
+    EXPECT_EQ(reader.Next(), CMarkupReader::Step::kEnd);
+
+    const std::string broken = "<r><e/>";
+    CMarkupReader failing(broken);
+    while ((step = failing.Next()) == CMarkupReader::Step::kElement || step == CMarkupReader::Step::kEndElement) {
+    }
+    EXPECT_EQ(step, CMarkupReader::Step::kError);
+    EXPECT_EQ(failing.Next(), CMarkupReader::Step::kError);
+    EXPECT_STRNE(failing.GetLastErrorMessage(), "");
 }
 
 }  // namespace
