@@ -55,15 +55,16 @@ struct IndexEdits {
 bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
                   std::uint32_t* checksum = nullptr)
 {
-    constexpr std::size_t kBatch = 4096;
-    std::vector<unsigned char> buffer(std::min(count, kBatch) * kPackRecordSize);
+    // Batches keep the encoding small on a host that needs one.
+    constexpr std::size_t kBatch = std::size_t{1} << 16;
+    std::vector<unsigned char> scratch;
     uLong crc = checksum ? *checksum : 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kBatch);
-        for (std::size_t i = 0; i < n; ++i) EncodeRecord(records[done + i], buffer.data() + i * kPackRecordSize);
+        const unsigned char* bytes = StoredBytes(records + done, n, scratch);
         const std::uint64_t position = PackIndex::FieldPosition(static_cast<std::uint32_t>(firstSlot + done), kDataOffset);
-        if (!os::WriteAt(fd, position, buffer.data(), n * kPackRecordSize)) return false;
-        if (checksum) crc = crc32(crc, buffer.data(), static_cast<uInt>(n * kPackRecordSize));
+        if (!os::WriteAt(fd, position, bytes, n * kPackRecordSize)) return false;
+        if (checksum) crc = crc32_z(crc, bytes, n * kPackRecordSize);
         done += n;
     }
     if (checksum) *checksum = static_cast<std::uint32_t>(crc);
@@ -202,22 +203,19 @@ bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, 
 }
 
 // Records what undoes the index edits: the records they rewrite (as
-// loaded, runs of neighbouring slots in one region), the bytes the
+// loaded; a run of neighbouring slots is one region), the bytes the
 // appended records cover (a trailing partial record), the length.
 bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
-                     IndexEdits& edits)
+                     const IndexEdits& edits)
 {
     install::FileUndo undo = UndoOf(file);
-    std::sort(edits.originals.begin(), edits.originals.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < edits.originals.size(); ++i) {
-        const auto& [slot, record] = edits.originals[i];
-        if (i == 0 || edits.originals[i - 1].first + 1 != slot) {
-            undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
-        }
-        unsigned char bytes[kPackRecordSize];
-        EncodeRecord(record, bytes);
-        undo.regions.back().bytes.append(reinterpret_cast<const char*>(bytes), kPackRecordSize);
+    std::vector<unsigned char> scratch;
+    std::uint32_t next = 0;
+    for (const auto& [slot, record] : edits.originals) {
+        if (undo.regions.empty() || slot != next) undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
+        undo.regions.back().bytes.append(reinterpret_cast<const char*>(StoredBytes(&record, 1, scratch)),
+                                         kPackRecordSize);
+        next = slot + 1;
     }
     if (!edits.appended.empty() &&
         !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
@@ -251,7 +249,7 @@ bool RecordIndexDone(install::InstallJournal& journal, const OpenPackFile& index
                       PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), checksum);
 }
 
-bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, IndexEdits& edits)
+bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, const IndexEdits& edits)
 {
     install::InstallJournal* journal = dir.Journal();
     if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
