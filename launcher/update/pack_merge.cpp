@@ -208,18 +208,17 @@ bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, 
 bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
                      const IndexEdits& edits)
 {
-    install::FileUndo undo = UndoOf(file);
+    install::FileUndo whole = UndoOf(file);
+    install::FileUndoEncoder undo(whole);
     std::vector<unsigned char> scratch;
-    std::uint32_t next = 0;
     for (const auto& [slot, record] : edits.originals) {
-        if (undo.regions.empty() || slot != next) undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
-        undo.regions.back().bytes.append(reinterpret_cast<const char*>(StoredBytes(&record, 1, scratch)),
-                                         kPackRecordSize);
-        next = slot + 1;
+        undo.Add(PackIndex::FieldPosition(slot, kDataOffset), StoredBytes(&record, 1, scratch), kPackRecordSize);
     }
-    if (!edits.appended.empty() &&
-        !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
-        return false;
+    if (!edits.appended.empty()) {
+        if (!SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), whole.size, whole)) return false;
+        for (const install::FileUndo::Region& region : whole.regions) {
+            undo.Add(region.offset, region.bytes.data(), region.bytes.size());
+        }
     }
     return journal.Undo(undo);
 }
