@@ -99,6 +99,7 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
                std::vector<CopyStep>& steps, IndexEdits& edits)
 {
     steps.reserve(patch.records.size());
+    edits.originals.reserve(std::min<std::size_t>(patch.records.size(), installed.count));
     for (const PatchIndexRecord& p : patch.records) {
         const PackIndexRecord& e = p.entry;
         if (std::uint64_t{e.dataOffset} + e.dataSize > packageSize) return false;
