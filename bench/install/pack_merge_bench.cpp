@@ -6,6 +6,7 @@
 #include "launcher/update/install_journal.h"
 #include "launcher/update/pack_merge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     const std::uint64_t packBytes = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1024) << 20;
     const std::filesystem::path dir = bench::WorkDir(argc, argv, 4, "pack_merge_bench");
     const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
+    const bool toolLayout = argc > 6 && std::string(argv[6]) == "tool";
     std::mt19937 rng(7);
 
     // Installed pack (kept in orig/): entries of 2-6 KB back to back.
@@ -79,27 +81,42 @@ int main(int argc, char** argv)
     }
 
     // Patch: a third same-size, a third larger, a third new entries, sized
-    // so that the entries add up to the requested bytes.
+    // so that the entries add up to the requested bytes. By default they
+    // come mixed, as a hand-made patch may have them; "tool" lays them out
+    // as the operator's tool does: the entries rewritten in place first in
+    // slot order, then the appended ones, each kind's bytes back to back.
     const std::uint32_t slots = static_cast<std::uint32_t>(slotSize.size());
     const std::uint32_t average = static_cast<std::uint32_t>(patchBytes / std::max<std::uint32_t>(entries, 1));
+    struct PatchEntry {
+        std::uint32_t kind, slot, size, tag;
+    };
+    std::vector<PatchEntry> patchEntries;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{i} * 2654435761u) % slots);
+        std::uint32_t size = 0;
+        switch (i % 3) {
+        case 0: size = slotSize[slot]; break;
+        case 1: size = slotSize[slot] + 1 + rng() % average; break;
+        default:
+            slot = slots + i;
+            size = 1 + rng() % (2 * average);
+        }
+        patchEntries.push_back({i % 3, slot, size, i});
+    }
+    if (toolLayout) {
+        std::sort(patchEntries.begin(), patchEntries.end(), [](const PatchEntry& a, const PatchEntry& b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.slot < b.slot;
+        });
+    }
     std::uint64_t packageSize = 0;
     {
         const bench::File indexFile = bench::OpenFile(dir / "pkg/login.dat.i", "wb");
         std::FILE* index = indexFile.get();
         Header(index);
-        for (std::uint32_t i = 0; i < entries; ++i) {
-            std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{i} * 2654435761u) % slots);
-            std::uint32_t size = 0;
-            switch (i % 3) {
-            case 0: size = slotSize[slot]; break;
-            case 1: size = slotSize[slot] + 1 + rng() % average; break;
-            default:
-                slot = slots + i;
-                size = 1 + rng() % (2 * average);
-            }
-            PutRecord(index, static_cast<std::uint32_t>(packageSize), size, i);
-            Put(index, slot, 4);
-            packageSize += size;
+        for (const PatchEntry& e : patchEntries) {
+            PutRecord(index, static_cast<std::uint32_t>(packageSize), e.size, e.tag);
+            Put(index, e.slot, 4);
+            packageSize += e.size;
         }
         const bench::File data = bench::OpenFile(dir / "pkg/login.dat", "wb");
         bench::FillRandom(data.get(), packageSize, 2);
@@ -111,8 +128,9 @@ int main(int argc, char** argv)
     for (const char* name : {"login.dat", "login.dat.i"}) {
         bench::RunTimed({"cp", (dir / "orig" / name).native(), (dir / "game" / name).native()});
     }
-    std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB\n", dataSize / 1048576.0, slots,
-                entries, packageSize / 1048576.0);
+    std::printf("installed pack: %.0f MB in %u entries; patch: %u entries, %.1f MB, laid out %s\n",
+                dataSize / 1048576.0, slots, entries, packageSize / 1048576.0,
+                toolLayout ? "as the operator's tool does" : "mixed");
     bench::PrintLoad("load average at the start:");
 
     // Every run starts from the same state: the installed pack restored,
@@ -121,9 +139,14 @@ int main(int argc, char** argv)
     // back; the entries it rewrote in place keep the patch's bytes, which
     // the next merge writes again at the same places, so every merge does
     // the same work without rewriting the whole pack (whose freed and
-    // refilled pages would change what the next run finds). The order of
-    // the runs turns round by round, so no side always follows another.
-    // Each is timed until it returns and until its writes are on disk.
+    // refilled pages would change what the next run finds). A copy of the
+    // patch data made and removed just before each run frees the same
+    // memory for every run to take its new pages from, whatever ran
+    // before: on a virtual machine whose host takes back memory the guest
+    // has left free, a page touched first after that costs microseconds.
+    // The order of the runs turns round by round, so no side always
+    // follows another. Each is timed until it returns and until its writes
+    // are on disk.
     struct Side {
         const char* name;
         std::vector<std::string> argv;
@@ -148,6 +171,8 @@ int main(int argc, char** argv)
         std::filesystem::remove(dir / "copy.dat");
         std::filesystem::remove(dir / "game" / install::kJournalName);
         std::filesystem::remove_all(dir / "game" / install::kTrashName);
+        bench::RunTimed({"cp", (dir / "pkg/login.dat").native(), (dir / "ballast").native()});
+        std::filesystem::remove(dir / "ballast");
         bench::RunTimed({"sync"});
     };
     for (int round = 0; round < rounds; ++round) {
