@@ -81,6 +81,14 @@ void PrintRatio(const char* name, const std::vector<double>& ours, const std::ve
                 goal);
 }
 
+void PrintLoad(const char* name)
+{
+    double load[3] = {};
+    const File file = OpenFile("/proc/loadavg", "r");
+    if (!file || std::fscanf(file.get(), "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) return;
+    std::printf("%-44s %.2f %.2f %.2f (1, 5, 15 min)\n", name, load[0], load[1], load[2]);
+}
+
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name)
 {
     const std::filesystem::path base = argc > index ? std::filesystem::path(argv[index]) : std::filesystem::current_path();

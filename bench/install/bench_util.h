@@ -42,6 +42,9 @@ void PrintSeries(const char* name, const std::vector<double>& values);
 void PrintRatio(const char* name, const std::vector<double>& ours, const std::vector<double>& reference,
                 const char* goal);
 
+// Prints the machine's load averages (other work disturbs the figures).
+void PrintLoad(const char* name);
+
 std::filesystem::path WorkDir(int argc, char** argv, int index, const char* name);
 
 }  // namespace bench

@@ -12,15 +12,6 @@ EntryCopier::EntryCopier(int fromFd, std::uint64_t fromSize, int toFd)
 {
 }
 
-void EntryCopier::Prepare(std::uint64_t from, std::uint64_t length)
-{
-    if (!Finish() || from >= fromSize_) return;
-    windowStart_ = from;
-    windowLength_ = std::min({length, kWindowSize, fromSize_ - from});
-    // Without a mapping the entries are read one by one.
-    if (!window_.Map(fromFd_, windowStart_, windowLength_)) windowLength_ = 0;
-}
-
 bool EntryCopier::Flush(Run& run)
 {
     const bool ok = run.length == 0 || os::WriteSpansAt(toFd_, run.start, run.spans.data(), run.spans.size());
@@ -35,7 +26,7 @@ bool EntryCopier::Finish()
     return Flush(runs_[1]) && first;
 }
 
-const char* EntryCopier::Source(std::uint64_t from, std::uint32_t size)
+const char* EntryCopier::Source(std::uint64_t from, std::uint64_t size)
 {
     if (window_.data() && from >= windowStart_ && from + size <= windowStart_ + windowLength_) {
         return window_.data() + (from - windowStart_);
@@ -57,14 +48,16 @@ const char* EntryCopier::Source(std::uint64_t from, std::uint32_t size)
     return scratch_.data();
 }
 
-bool EntryCopier::Copy(std::uint64_t from, std::uint64_t to, std::uint32_t size)
+bool EntryCopier::CopyDirect(std::uint64_t from, std::uint64_t to, std::uint64_t size)
+{
+    // After what is gathered, so that writes keep their order.
+    return size == 0 || (Finish() && os::CopyFileRange(fromFd_, from, toFd_, to, size));
+}
+
+bool EntryCopier::Copy(std::uint64_t from, std::uint64_t to, std::uint64_t size)
 {
     if (size == 0) return true;
-    if (size > kWindowSize / 2) {
-        // Large entries go file to file, after what is gathered, so that
-        // writes keep their order.
-        return Finish() && os::CopyFileRange(fromFd_, from, toFd_, to, size);
-    }
+    if (size > kWindowSize / 2) return CopyDirect(from, to, size);
     const char* source = Source(from, size);
     if (!source) return false;
 

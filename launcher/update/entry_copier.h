@@ -9,11 +9,15 @@
 namespace pack {
 
 // Copies entries in the order given, with the result of copying each one
-// by itself. Package bytes that come in file order are read through a
-// mapped window, writes that land back to back are gathered into one of
-// two runs (typically the entries appended at the end and those rewritten
-// in place) and written from the window in one call, so that a patch of
-// many small entries costs few system calls and one copy of its bytes.
+// by itself. Two ways, chosen by the caller:
+// - Copy gathers: package bytes that come in file order are read through
+//   a mapped window, writes that land back to back are gathered into one
+//   of two runs and written from the window in one call, so that many
+//   small entries appended one after the other cost few system calls and
+//   one copy of their bytes.
+// - CopyDirect copies one stretch file to file inside the kernel, for an
+//   entry whose place follows no other (one rewritten in place) or a long
+//   stretch: no mapping to set up, nothing copied through this process.
 // Memory stays at a few MB whatever the entry sizes.
 class EntryCopier {
 public:
@@ -21,11 +25,9 @@ public:
     static constexpr std::uint64_t kWindowSize = 4u << 20;
 
     EntryCopier(int fromFd, std::uint64_t fromSize, int toFd);
-    // Maps the package bytes from..from + length (at most kWindowSize) for
-    // the entries that follow, which may then come in any order.
-    void Prepare(std::uint64_t from, std::uint64_t length);
     // Copies size bytes at from in the package to to in the installed file.
-    bool Copy(std::uint64_t from, std::uint64_t to, std::uint32_t size);
+    bool Copy(std::uint64_t from, std::uint64_t to, std::uint64_t size);
+    bool CopyDirect(std::uint64_t from, std::uint64_t to, std::uint64_t size);
     // Writes what is still gathered; false when a write failed.
     bool Finish();
 
@@ -42,7 +44,7 @@ private:
     };
 
     // Where the entry's bytes can be read; null when they cannot.
-    const char* Source(std::uint64_t from, std::uint32_t size);
+    const char* Source(std::uint64_t from, std::uint64_t size);
     bool Flush(Run& run);
 
     int fromFd_;

@@ -16,15 +16,41 @@ constexpr std::uint32_t kFormat = 1;
 
 std::string NamedPayload(const std::string& relative) { return os::RecordBuilder().Bytes(relative).Data(); }
 
+void Put32At(std::string& data, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) data[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
 }  // namespace
+
+// Laid out as RecordBuilder writes it: the name, device, inode, length,
+// the region count, then each region's offset and bytes (length first);
+// the count and the last region's length are filled in as regions come.
+FileUndoEncoder::FileUndoEncoder(const FileUndo& file) : relative_(file.relative)
+{
+    data_ = os::RecordBuilder().Bytes(file.relative).U64(file.device).U64(file.inode).U64(file.size).U32(0).Data();
+    countAt_ = data_.size() - 4;
+}
+
+void FileUndoEncoder::Add(std::uint64_t offset, const void* bytes, std::size_t size)
+{
+    if (count_ == 0 || offset != lastEnd_) {
+        data_ += os::RecordBuilder().U64(offset).U32(0).Data();
+        lastSizeAt_ = data_.size() - 4;
+        Put32At(data_, countAt_, ++count_);
+    }
+    data_.append(static_cast<const char*>(bytes), size);
+    lastEnd_ = offset + size;
+    Put32At(data_, lastSizeAt_, static_cast<std::uint32_t>(data_.size() - lastSizeAt_ - 4));
+}
+
+std::string FileUndoEncoder::Finish() { return std::move(data_); }
 
 std::string EncodeFileUndo(const FileUndo& undo)
 {
-    os::RecordBuilder record;
-    record.Bytes(undo.relative).U64(undo.device).U64(undo.inode).U64(undo.size);
-    record.U32(static_cast<std::uint32_t>(undo.regions.size()));
-    for (const FileUndo::Region& region : undo.regions) record.U64(region.offset).Bytes(region.bytes);
-    return record.Data();
+    FileUndoEncoder encoder(undo);
+    for (const FileUndo::Region& region : undo.regions) encoder.Add(region.offset, region.bytes.data(), region.bytes.size());
+    return encoder.Finish();
 }
 
 bool DecodeFileUndo(const std::string& payload, FileUndo& out)
@@ -154,6 +180,12 @@ bool InstallJournal::Undo(const FileUndo& undo)
 {
     withUndo_.insert(undo.relative);
     return file_.Append(static_cast<std::uint8_t>(RecordType::kFileUndo), EncodeFileUndo(undo));
+}
+
+bool InstallJournal::Undo(FileUndoEncoder& undo)
+{
+    withUndo_.insert(undo.Relative());
+    return file_.Append(static_cast<std::uint8_t>(RecordType::kFileUndo), undo.Finish());
 }
 
 bool InstallJournal::Done(const FileDone& done)

@@ -66,6 +66,29 @@ struct FileDone {
     std::uint32_t checksum = 0;
 };
 
+// Builds the payload of a kFileUndo record region by region, so that an
+// undo of many small regions (the records of an index) needs no string of
+// its own for each.
+class FileUndoEncoder {
+public:
+    // The file's name, identity and length (its regions are not taken).
+    explicit FileUndoEncoder(const FileUndo& file);
+    // The bytes that restore the file at offset; a region that begins where
+    // the last one ends extends it.
+    void Add(std::uint64_t offset, const void* bytes, std::size_t size);
+    const std::string& Relative() const { return relative_; }
+    // The payload; nothing may be added after it.
+    std::string Finish();
+
+private:
+    std::string relative_;
+    std::string data_;
+    std::size_t countAt_ = 0;
+    std::uint32_t count_ = 0;
+    std::size_t lastSizeAt_ = 0;
+    std::uint64_t lastEnd_ = 0;
+};
+
 std::string EncodeFileUndo(const FileUndo& undo);
 bool DecodeFileUndo(const std::string& payload, FileUndo& out);
 std::string EncodeFileDone(const FileDone& done);
@@ -113,6 +136,7 @@ public:
     bool TempCreated(const std::string& relative);
     // These are appended only; Sync() puts them on disk before the changes.
     bool Undo(const FileUndo& undo);
+    bool Undo(FileUndoEncoder& undo);
     bool Done(const FileDone& done);
     bool Deleted(const std::string& relative, const std::string& trashName);
     bool Sync();

@@ -5,6 +5,7 @@
 #include "platform/os/unique_fd.h"
 
 #include <algorithm>
+#include <bit>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -30,7 +31,7 @@ void Put32(unsigned char* p, std::uint32_t v)
 }
 
 // Checks the header and yields the record count for the given record
-// size; records are then read in batches by the caller.
+// size.
 bool ReadHeader(int fd, std::uint32_t recordSize, std::uint32_t& count)
 {
     unsigned char header[kHeaderSize];
@@ -43,12 +44,22 @@ bool ReadHeader(int fd, std::uint32_t recordSize, std::uint32_t& count)
     return true;
 }
 
-// Reads count records of recordSize bytes after the header, handing each
-// one to decode. A failed or short read fails the whole load: records
-// read as zeros would be written back over the installed index.
-template <typename Decode>
-bool ReadRecords(int fd, std::uint32_t count, std::uint32_t recordSize, Decode decode)
+constexpr bool kStoredAsInMemory = std::endian::native == std::endian::little;
+
+// Reads count records of recordSize bytes after the header into out, which
+// holds records of that size, decoding each one with decode on a host where
+// they are not stored as they are laid out in memory. A failed or short
+// read fails the whole load: records read as zeros would be written back
+// over the installed index.
+template <typename Record, typename Decode>
+bool ReadRecords(int fd, std::uint32_t count, std::vector<Record>& out, Decode decode)
 {
+    constexpr std::uint32_t recordSize = sizeof(Record);
+    out.resize(count);
+    if constexpr (kStoredAsInMemory) {
+        const std::uint64_t bytes = std::uint64_t{count} * recordSize;
+        return os::ReadAt(fd, kHeaderSize, out.data(), bytes) == static_cast<std::int64_t>(bytes);
+    }
     constexpr std::uint32_t kBatch = 4096;
     std::vector<unsigned char> buffer(std::size_t{std::min(count, kBatch)} * recordSize);
     for (std::uint32_t done = 0; done < count;) {
@@ -56,7 +67,7 @@ bool ReadRecords(int fd, std::uint32_t count, std::uint32_t recordSize, Decode d
         const std::size_t bytes = std::size_t{n} * recordSize;
         const std::uint64_t at = kHeaderSize + std::uint64_t{done} * recordSize;
         if (os::ReadAt(fd, at, buffer.data(), bytes) != static_cast<std::int64_t>(bytes)) return false;
-        for (std::uint32_t i = 0; i < n; ++i) decode(buffer.data() + std::size_t{i} * recordSize);
+        for (std::uint32_t i = 0; i < n; ++i) out[done + i] = decode(buffer.data() + std::size_t{i} * recordSize);
         done += n;
     }
     return true;
@@ -91,14 +102,21 @@ PackIndexRecord DecodeRecord(const unsigned char* in)
     return r;
 }
 
+const unsigned char* StoredBytes(const PackIndexRecord* records, std::size_t count,
+                                 std::vector<unsigned char>& scratch)
+{
+    if constexpr (kStoredAsInMemory) return reinterpret_cast<const unsigned char*>(records);
+    scratch.resize(count * kPackRecordSize);
+    for (std::size_t i = 0; i < count; ++i) EncodeRecord(records[i], scratch.data() + i * kPackRecordSize);
+    return scratch.data();
+}
+
 bool LoadPackIndex(int fd, PackIndex& out)
 {
     std::uint32_t count = 0;
     if (!ReadHeader(fd, kPackRecordSize, count)) return false;
     out.count = count;
-    out.records.clear();
-    out.records.reserve(count);
-    return ReadRecords(fd, count, kPackRecordSize, [&](const unsigned char* p) { out.records.push_back(DecodeRecord(p)); });
+    return ReadRecords(fd, count, out.records, DecodeRecord);
 }
 
 bool LoadPackIndex(const wxString& path, PackIndex& out)
@@ -115,11 +133,8 @@ bool LoadPatchIndex(const wxString& path, PatchIndex& out)
     if (!fd || !ReadHeader(fd.Get(), kPatchRecordSize, count)) return false;
     out.path = path;
     out.count = count;
-    out.records.clear();
-    out.records.reserve(count);
-    return ReadRecords(fd.Get(), count, kPatchRecordSize, [&](const unsigned char* p) {
-        out.records.push_back(PatchIndexRecord{DecodeRecord(p), Get32(p + kTargetSlot)});
-    });
+    return ReadRecords(fd.Get(), count, out.records,
+                       [](const unsigned char* p) { return PatchIndexRecord{DecodeRecord(p), Get32(p + kTargetSlot)}; });
 }
 
 }  // namespace pack

@@ -7,7 +7,9 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace pack {
@@ -43,6 +45,11 @@ struct PatchIndexRecord {
     std::uint32_t targetSlot = 0;
 };
 
+// On a little-endian host the records are laid out in memory as they are
+// stored, so whole tables are read and written without converting them.
+static_assert(sizeof(PackIndexRecord) == kPackRecordSize && std::is_trivially_copyable_v<PackIndexRecord>);
+static_assert(sizeof(PatchIndexRecord) == kPatchRecordSize && offsetof(PatchIndexRecord, targetSlot) == kTargetSlot);
+
 struct PackIndex {
     wxString path;
     std::uint32_t count = 0;
@@ -71,5 +78,9 @@ bool LoadPatchIndex(const wxString& path, PatchIndex& out);
 // Little-endian encoding of one 20-byte record, on any host.
 void EncodeRecord(const PackIndexRecord& record, unsigned char out[kPackRecordSize]);
 PackIndexRecord DecodeRecord(const unsigned char* in);
+// The stored bytes of count records: the records themselves where the host
+// is little-endian, else their encoding in scratch.
+const unsigned char* StoredBytes(const PackIndexRecord* records, std::size_t count,
+                                 std::vector<unsigned char>& scratch);
 
 }  // namespace pack

@@ -20,14 +20,11 @@ namespace pack {
 namespace {
 
 // One entry's bytes to move from the package data file into the installed
-// one. A window is set on the first entry of a group whose package bytes
-// lie close together: they are mapped before it.
+// one.
 struct CopyStep {
     std::uint64_t from;
     std::uint64_t to;
-    std::uint32_t size;
-    std::uint64_t windowFrom = 0;
-    std::uint64_t windowLength = 0;
+    std::uint64_t size;
 };
 
 // Changes to an installed index, applied in memory and written in one pass.
@@ -58,15 +55,16 @@ struct IndexEdits {
 bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
                   std::uint32_t* checksum = nullptr)
 {
-    constexpr std::size_t kBatch = 4096;
-    std::vector<unsigned char> buffer(std::min(count, kBatch) * kPackRecordSize);
+    // Batches keep the encoding small on a host that needs one.
+    constexpr std::size_t kBatch = std::size_t{1} << 16;
+    std::vector<unsigned char> scratch;
     uLong crc = checksum ? *checksum : 0;
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(count - done, kBatch);
-        for (std::size_t i = 0; i < n; ++i) EncodeRecord(records[done + i], buffer.data() + i * kPackRecordSize);
+        const unsigned char* bytes = StoredBytes(records + done, n, scratch);
         const std::uint64_t position = PackIndex::FieldPosition(static_cast<std::uint32_t>(firstSlot + done), kDataOffset);
-        if (!os::WriteAt(fd, position, buffer.data(), n * kPackRecordSize)) return false;
-        if (checksum) crc = crc32(crc, buffer.data(), static_cast<uInt>(n * kPackRecordSize));
+        if (!os::WriteAt(fd, position, bytes, n * kPackRecordSize)) return false;
+        if (checksum) crc = crc32_z(crc, bytes, n * kPackRecordSize);
         done += n;
     }
     if (checksum) *checksum = static_cast<std::uint32_t>(crc);
@@ -101,6 +99,7 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
                std::vector<CopyStep>& steps, IndexEdits& edits)
 {
     steps.reserve(patch.records.size());
+    edits.originals.reserve(std::min<std::size_t>(patch.records.size(), installed.count));
     for (const PatchIndexRecord& p : patch.records) {
         const PackIndexRecord& e = p.entry;
         if (std::uint64_t{e.dataOffset} + e.dataSize > packageSize) return false;
@@ -133,33 +132,37 @@ bool PlanMerge(const PatchIndex& patch, std::uint64_t packageSize, std::uint64_t
 
 // Entries whose places in the installed file do not overlap can be written
 // in any order with the same result. Then the appended ones go first, in
-// patch order (their bytes follow each other), and the ones rewritten in
-// place follow in groups whose package bytes fit one mapped window, each
-// group in file order of the installed file, which the page cache and the
-// file system handle several times faster than scattered writes; the
-// grouping spares a read call per entry.
-void OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
+// patch order (their places follow each other, so they are gathered), and
+// the ones rewritten in place follow in the order of their places, which
+// the page cache and the file system handle far faster than scattered
+// writes. Returns where the ones rewritten in place begin; steps.size()
+// when places overlap and the patch order is kept.
+std::size_t OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendStart)
 {
-    std::vector<CopyStep> byPlace = steps;
-    std::sort(byPlace.begin(), byPlace.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
-    for (std::size_t i = 1; i < byPlace.size(); ++i) {
-        if (byPlace[i - 1].to + byPlace[i - 1].size > byPlace[i].to) return;
+    std::vector<CopyStep> ordered;
+    ordered.reserve(steps.size());
+    for (const CopyStep& step : steps) {
+        if (step.to >= appendStart) ordered.push_back(step);
     }
-    const auto inPlace = std::stable_partition(steps.begin(), steps.end(),
-                                               [&](const CopyStep& step) { return step.to >= appendStart; });
-    std::sort(inPlace, steps.end(), [](const CopyStep& a, const CopyStep& b) { return a.from < b.from; });
-    for (auto group = inPlace; group != steps.end();) {
-        auto end = group + 1;
-        while (end != steps.end() && end->from + end->size - group->from <= EntryCopier::kWindowSize) ++end;
-        const std::uint64_t windowEnd = std::prev(end)->from + std::prev(end)->size;
-        std::sort(group, end, [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
-        const std::uint64_t windowFrom = std::min_element(group, end, [](const CopyStep& a, const CopyStep& b) {
-                                             return a.from < b.from;
-                                         })->from;
-        group->windowFrom = windowFrom;
-        group->windowLength = windowEnd - windowFrom;
-        group = end;
+    const std::size_t inPlace = ordered.size();
+    for (const CopyStep& step : steps) {
+        if (step.to < appendStart) ordered.push_back(step);
     }
+    const auto appended = ordered.begin();
+    const auto rewritten = ordered.begin() + static_cast<std::ptrdiff_t>(inPlace);
+    std::sort(rewritten, ordered.end(), [](const CopyStep& a, const CopyStep& b) { return a.to < b.to; });
+    // Each part is in the order of its places (appended ones follow each
+    // other unless an index pointed past the end of the data file), and the
+    // last one in place ends before the first appended one (unless its
+    // index claimed more than the file held).
+    const auto overlapping = [](const CopyStep& a, const CopyStep& b) { return a.to + a.size > b.to; };
+    if (std::adjacent_find(appended, rewritten, overlapping) != rewritten ||
+        std::adjacent_find(rewritten, ordered.end(), overlapping) != ordered.end() ||
+        (appended != rewritten && rewritten != ordered.end() && overlapping(ordered.back(), ordered.front()))) {
+        return steps.size();
+    }
+    steps = std::move(ordered);
+    return inPlace;
 }
 
 // An installed pack file opened below the program directory, never through
@@ -201,26 +204,22 @@ bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, 
 }
 
 // Records what undoes the index edits: the records they rewrite (as
-// loaded, runs of neighbouring slots in one region), the bytes the
+// loaded; a run of neighbouring slots is one region), the bytes the
 // appended records cover (a trailing partial record), the length.
 bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file, const PackIndex& index,
-                     IndexEdits& edits)
+                     const IndexEdits& edits)
 {
-    install::FileUndo undo = UndoOf(file);
-    std::sort(edits.originals.begin(), edits.originals.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < edits.originals.size(); ++i) {
-        const auto& [slot, record] = edits.originals[i];
-        if (i == 0 || edits.originals[i - 1].first + 1 != slot) {
-            undo.regions.push_back({PackIndex::FieldPosition(slot, kDataOffset), {}});
-        }
-        unsigned char bytes[kPackRecordSize];
-        EncodeRecord(record, bytes);
-        undo.regions.back().bytes.append(reinterpret_cast<const char*>(bytes), kPackRecordSize);
+    install::FileUndo whole = UndoOf(file);
+    install::FileUndoEncoder undo(whole);
+    std::vector<unsigned char> scratch;
+    for (const auto& [slot, record] : edits.originals) {
+        undo.Add(PackIndex::FieldPosition(slot, kDataOffset), StoredBytes(&record, 1, scratch), kPackRecordSize);
     }
-    if (!edits.appended.empty() &&
-        !SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), undo.size, undo)) {
-        return false;
+    if (!edits.appended.empty()) {
+        if (!SaveRegion(file, PackIndex::FieldPosition(index.count, kDataOffset), whole.size, whole)) return false;
+        for (const install::FileUndo::Region& region : whole.regions) {
+            undo.Add(region.offset, region.bytes.data(), region.bytes.size());
+        }
     }
     return journal.Undo(undo);
 }
@@ -250,7 +249,7 @@ bool RecordIndexDone(install::InstallJournal& journal, const OpenPackFile& index
                       PackIndex::FieldPosition(edits.lastChanged + 1, kDataOffset), checksum);
 }
 
-bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, IndexEdits& edits)
+bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackIndex& loaded, const IndexEdits& edits)
 {
     install::InstallJournal* journal = dir.Journal();
     if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
@@ -285,11 +284,20 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
                     !journal->Sync())) {
         return false;
     }
-    OrderForWriting(steps, dataEnd);
+    const std::size_t inPlace = OrderForWriting(steps, dataEnd);
     EntryCopier copier(packageData.Get(), packageSize, data.fd.Get());
-    for (const CopyStep& step : steps) {
-        if (step.windowLength > 0) copier.Prepare(step.windowFrom, step.windowLength);
-        if (!copier.Copy(step.from, step.to, step.size)) return false;
+    for (std::size_t i = 0; i < steps.size();) {
+        // Entries that follow each other in both files move as one.
+        CopyStep stretch = steps[i];
+        for (++i; i < steps.size() && i != inPlace && steps[i].from == stretch.from + stretch.size &&
+                  steps[i].to == stretch.to + stretch.size;
+             ++i) {
+            stretch.size += steps[i].size;
+        }
+        if (!(i <= inPlace ? copier.Copy(stretch.from, stretch.to, stretch.size)
+                           : copier.CopyDirect(stretch.from, stretch.to, stretch.size))) {
+            return false;
+        }
     }
     if (!copier.Finish()) return false;
     // Data first: an interruption leaves the index on the old entries.

@@ -1,6 +1,7 @@
 // The batched entry copy gives the same file as copying each entry by
 // itself in the given order: entries in and out of file order, back to back,
-// overlapping earlier ones, and larger than the read window.
+// overlapping earlier ones, larger than the read window, and copied file to
+// file between gathered ones.
 #include "install_fixture.h"
 #include "launcher/update/entry_copier.h"
 
@@ -13,6 +14,7 @@ namespace {
 struct Step {
     std::uint64_t from, to;
     std::uint32_t size;
+    bool direct = false;  // CopyDirect rather than Copy
 };
 
 class Fd {
@@ -45,6 +47,9 @@ TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
         {"larger than the window", {{10, 20, 3u << 20}, {100, (3u << 20) + 100, 7}, {(3u << 20) + 5, 5, 5u << 20},
                                     {0, 30, 40}}},
         {"to the end of the source", {{source.size() - 10, 0, 10}, {source.size() - (3u << 20), 10, 3u << 20}}},
+        {"file to file over gathered bytes", {{0, 0, 500}, {600, 500, 500}, {5000, 300, 400, true}, {7000, 1000, 50},
+                                              {9000, 1040, 30, true}, {100, 1050, 20}}},
+        {"file to file only", {{100, 5000000, 7, true}, {0, 0, 4096, true}, {50, 4000, 200, true}}},
     };
     for (const auto& [name, steps] : cases) {
         SCOPED_TRACE(name);
@@ -59,7 +64,9 @@ TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
             Fd from(dir.path() / "from", O_RDONLY);
             Fd to(dir.path() / "to", O_RDWR);
             pack::EntryCopier copier(from.fd, source.size(), to.fd);
-            for (const Step& s : steps) ASSERT_TRUE(copier.Copy(s.from, s.to, s.size));
+            for (const Step& s : steps) {
+                ASSERT_TRUE(s.direct ? copier.CopyDirect(s.from, s.to, s.size) : copier.Copy(s.from, s.to, s.size));
+            }
             ASSERT_TRUE(copier.Finish());
         }
         EXPECT_TRUE(ReadAll(dir.path() / "to") == expected);
@@ -76,6 +83,7 @@ TEST(EntryCopier, SourceEndingEarlyFails)
     pack::EntryCopier copier(from.fd, 10, to.fd);
     EXPECT_FALSE(copier.Copy(5, 0, 10));
     EXPECT_FALSE(copier.Copy(20, 0, 1));
+    EXPECT_FALSE(copier.CopyDirect(5, 0, 10));
 }
 
 }  // namespace

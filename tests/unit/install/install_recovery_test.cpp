@@ -3,6 +3,7 @@
 #include "install_fixture.h"
 #include "tree_snapshot.h"
 
+#include "launcher/update/install_journal.h"
 #include "launcher/update/install_recovery.h"
 #include "launcher/update/package_walk.h"
 #include "platform/os/journal_file.h"
@@ -263,6 +264,43 @@ TEST(JournalFile, ReadsTheRecordsBeforeTheFirstDamagedOne)
         EXPECT_EQ(records.size(), c.records + 1);
         EXPECT_FALSE(damaged);
         EXPECT_EQ(records.back().payload, "next");
+    }
+}
+
+// The undo of a file built region by region decodes to the regions given,
+// neighbours joined, the file's fields kept.
+TEST(FileUndoRecord, RegionsAddedOneByOneDecodeAsGiven)
+{
+    using Regions = std::vector<std::pair<std::uint64_t, Bytes>>;
+    struct Case {
+        const char* name;
+        Regions added, decoded;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"apart", {{156, "abc"}, {100, "de"}}, {{156, "abc"}, {100, "de"}}},
+        {"neighbours joined", {{136, "0123"}, {140, "4567"}, {144, ""}, {144, "89"}, {200, "x"}},
+         {{136, "0123456789"}, {200, "x"}}},
+        {"empty region first", {{7, ""}, {9, "z"}}, {{7, ""}, {9, "z"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        install::FileUndo file;
+        file.relative = "sub/pack.dat.i";
+        file.device = 0x1122334455667788u;
+        file.inode = 42;
+        file.size = 0x100000000u + 5;
+        install::FileUndoEncoder encoder(file);
+        for (const auto& [offset, bytes] : c.added) encoder.Add(offset, bytes.data(), bytes.size());
+        install::FileUndo decoded;
+        ASSERT_TRUE(install::DecodeFileUndo(encoder.Finish(), decoded));
+        EXPECT_EQ(decoded.relative, file.relative);
+        EXPECT_EQ(decoded.device, file.device);
+        EXPECT_EQ(decoded.inode, file.inode);
+        EXPECT_EQ(decoded.size, file.size);
+        Regions regions;
+        for (const install::FileUndo::Region& region : decoded.regions) regions.emplace_back(region.offset, region.bytes);
+        EXPECT_EQ(regions, c.decoded);
     }
 }
 

@@ -51,6 +51,10 @@ TEST_F(PackMerge, AppliesPatchRecordsToDataAndIndex)
         {"entry placed past the data end is followed by new ones", "", "Pn", {{{0, 1, 1, 1, 1, 1}, 1}, {{1, 1, 2, 2, 2, 2}, 5}},
          "AAAABBBB" + Bytes(2, '\0') + "Pn", IndexBytes({kIndex[0], {10, 1, 1, 1, 1, 1}, {11, 1, 2, 2, 2, 2}}),
          {kIndex[0], {10, 1, 5, 6, 7, 8}}},
+        {"entries rewritten in place over each other past the data end keep the patch order", "", "QQQQRRR",
+         {{{0, 4, 3, 3, 3, 3}, 1}, {{4, 3, 4, 4, 4, 4}, 2}},
+         "AAAABBQQQRRR", IndexBytes({kIndex[0], {6, 4, 3, 3, 3, 3}, {9, 3, 4, 4, 4, 4}}),
+         {kIndex[0], {6, 4, 5, 6, 7, 8}, {9, 3, 1, 1, 1, 1}}},
         {"empty patch", "", "", {}, kData, IndexBytes(kIndex)},
     };
     for (const MergeCase& c : cases) {
