@@ -12,24 +12,6 @@
 namespace pack {
 namespace {
 
-std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t Get32(const unsigned char* p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-
-void Put16(unsigned char* p, std::uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void Put32(unsigned char* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 // Checks the header and yields the record count for the given record
 // size.
 bool ReadHeader(int fd, std::uint32_t recordSize, std::uint32_t& count)
@@ -79,28 +61,6 @@ os::UniqueFd OpenForReading(const wxString& path)
 }
 
 }  // namespace
-
-void EncodeRecord(const PackIndexRecord& r, unsigned char out[kPackRecordSize])
-{
-    Put32(out + kDataOffset, r.dataOffset);
-    Put32(out + kDataSize, r.dataSize);
-    Put16(out + kAttrA, r.attrA);
-    Put16(out + kAttrB, r.attrB);
-    Put32(out + kAttrC, r.attrC);
-    Put32(out + kAttrD, r.attrD);
-}
-
-PackIndexRecord DecodeRecord(const unsigned char* in)
-{
-    PackIndexRecord r;
-    r.dataOffset = Get32(in + kDataOffset);
-    r.dataSize = Get32(in + kDataSize);
-    r.attrA = Get16(in + kAttrA);
-    r.attrB = Get16(in + kAttrB);
-    r.attrC = Get32(in + kAttrC);
-    r.attrD = Get32(in + kAttrD);
-    return r;
-}
 
 const unsigned char* StoredBytes(const PackIndexRecord* records, std::size_t count,
                                  std::vector<unsigned char>& scratch)

@@ -1,5 +1,7 @@
 #include "pack_patch.h"
 
+#include "launcher/update/pack_format.h"
+
 #include "platform/os/file_range.h"
 #include "platform/os/unique_fd.h"
 
@@ -13,41 +15,18 @@
 namespace updatetool {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 136;
-constexpr std::uint64_t kRecordSize = 20;
-constexpr std::uint32_t kNotPresent = 0xFFFFFFFFu;
-
-struct Record {
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-    std::uint16_t a = 0;
-    std::uint16_t b = 0;
-    std::uint32_t c = 0;
-    std::uint32_t d = 0;
-    bool operator==(const Record&) const = default;
-};
-
-std::uint32_t Get(const std::string& bytes, std::uint64_t at, int width)
-{
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<unsigned>(i)]);
-    return v;
-}
-
-void Put(std::string& bytes, std::uint64_t at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i) bytes[at + static_cast<unsigned>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using pack::kHeaderSize;
+using pack::kNotPresent;
+using pack::kPackRecordSize;
+using Record = pack::PackIndexRecord;
 
 // The whole records of an index (a trailing partial record is no record).
 std::vector<Record> Records(const std::string& index)
 {
     std::vector<Record> records;
-    for (std::uint64_t at = kHeaderSize; at + kRecordSize <= index.size(); at += kRecordSize) {
-        records.push_back({Get(index, at, 4), Get(index, at + 4, 4), static_cast<std::uint16_t>(Get(index, at + 8, 2)),
-                           static_cast<std::uint16_t>(Get(index, at + 10, 2)), Get(index, at + 12, 4),
-                           Get(index, at + 16, 4)});
-    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(index.data());
+    for (std::uint64_t at = kHeaderSize; at + kPackRecordSize <= index.size(); at += kPackRecordSize)
+        records.push_back(pack::DecodeRecord(bytes + at));
     return records;
 }
 
@@ -55,27 +34,16 @@ std::vector<Record> Records(const std::string& index)
 // extending the file after its last whole record.
 void WriteRecord(std::string& index, std::uint64_t slot, const Record& r)
 {
-    const std::uint64_t at = kHeaderSize + kRecordSize * slot;
-    if (index.size() < at + kRecordSize) index.resize(at + kRecordSize, '\0');
-    Put(index, at, r.offset, 4);
-    Put(index, at + 4, r.size, 4);
-    Put(index, at + 8, r.a, 2);
-    Put(index, at + 10, r.b, 2);
-    Put(index, at + 12, r.c, 4);
-    Put(index, at + 16, r.d, 4);
+    const std::uint64_t at = kHeaderSize + kPackRecordSize * slot;
+    if (index.size() < at + kPackRecordSize) index.resize(at + kPackRecordSize, '\0');
+    pack::EncodeRecord(r, reinterpret_cast<unsigned char*>(index.data() + at));
 }
 
 void AppendPatchRecord(std::string& patch, const Record& r, std::uint32_t slot)
 {
     const std::uint64_t at = patch.size();
-    patch.resize(at + kRecordSize + 4);
-    Put(patch, at, r.offset, 4);
-    Put(patch, at + 4, r.size, 4);
-    Put(patch, at + 8, r.a, 2);
-    Put(patch, at + 10, r.b, 2);
-    Put(patch, at + 12, r.c, 4);
-    Put(patch, at + 16, r.d, 4);
-    Put(patch, at + 20, slot, 4);
+    patch.resize(at + pack::kPatchRecordSize);
+    pack::EncodePatchRecord({r, slot}, reinterpret_cast<unsigned char*>(patch.data() + at));
 }
 
 std::string Describe(std::uint32_t slot) { return "entry " + std::to_string(slot); }
@@ -202,18 +170,18 @@ bool BuildMergePatch(const std::string& oldDataPath, const std::string& oldIndex
     std::vector<PlannedEntry> inPlace, appended;
     for (std::uint32_t slot = 0; slot < newRecords.size(); ++slot) {
         const Record& n = newRecords[slot];
-        if (n.size > 0 && (n.offset == kNotPresent || std::uint64_t{n.offset} + n.size > newData.size())) {
+        if (n.dataSize > 0 && (n.dataOffset == kNotPresent || std::uint64_t{n.dataOffset} + n.dataSize > newData.size())) {
             why = Describe(slot) + " of the new index lies outside its data file";
             return false;
         }
         if (slot < oldRecords.size()) {
             const Record& o = oldRecords[slot];
             bool same = o == n;
-            if (same && n.size > 0 && n.offset != kNotPresent &&
-                !RangesEqual(oldData, o.offset, newData, n.offset, n.size, same, why))
+            if (same && n.dataSize > 0 && n.dataOffset != kNotPresent &&
+                !RangesEqual(oldData, o.dataOffset, newData, n.dataOffset, n.dataSize, same, why))
                 return false;
             if (same) continue;
-            const bool grows = n.size > o.size || o.offset == kNotPresent;
+            const bool grows = n.dataSize > o.dataSize || o.dataOffset == kNotPresent;
             (grows ? appended : inPlace).push_back({slot, n, grows});
         } else {
             appended.push_back({slot, n, true});
@@ -222,7 +190,7 @@ bool BuildMergePatch(const std::string& oldDataPath, const std::string& oldIndex
     // Appended entries follow each other in patch order: the order of their
     // places in the new data file.
     std::stable_sort(appended.begin(), appended.end(),
-                     [](const PlannedEntry& x, const PlannedEntry& y) { return x.entry.offset < y.entry.offset; });
+                     [](const PlannedEntry& x, const PlannedEntry& y) { return x.entry.dataOffset < y.entry.dataOffset; });
     std::vector<PlannedEntry> order = inPlace;
     order.insert(order.end(), appended.begin(), appended.end());
 
@@ -238,43 +206,44 @@ bool BuildMergePatch(const std::string& oldDataPath, const std::string& oldIndex
         std::uint64_t to = 0;
         if (p.slot < count) {
             const Record& t = installed[p.slot];
-            if (p.entry.size > t.size || t.offset == kNotPresent) {
+            if (p.entry.dataSize > t.dataSize || t.dataOffset == kNotPresent) {
                 to = dataEnd;
-                dataEnd += p.entry.size;
+                dataEnd += p.entry.dataSize;
             } else {
-                to = t.offset;
-                dataEnd = std::max(dataEnd, to + p.entry.size);
+                to = t.dataOffset;
+                dataEnd = std::max(dataEnd, to + p.entry.dataSize);
             }
         } else {
             to = dataEnd;
-            dataEnd += p.entry.size;
+            dataEnd += p.entry.dataSize;
         }
-        if (dataEnd >= kNotPresent || patchData + p.entry.size >= kNotPresent) {
+        if (dataEnd >= kNotPresent || patchData + p.entry.dataSize >= kNotPresent) {
             why = "the pack would pass 4 GiB, beyond the index's 32-bit offsets";
             return false;
         }
-        if (p.entry.size > 0 && to != p.entry.offset) {
+        if (p.entry.dataSize > 0 && to != p.entry.dataOffset) {
             why = Describe(p.slot) + " would land at byte " + std::to_string(to) + " of the data file, the new pack has it at " +
-                  std::to_string(p.entry.offset);
+                  std::to_string(p.entry.dataOffset);
             return false;
         }
         Record placed = p.entry;
-        placed.offset = static_cast<std::uint32_t>(to);
+        placed.dataOffset = static_cast<std::uint32_t>(to);
         if (p.slot < count) {
             installed[p.slot] = placed;
         } else {
             added.push_back(placed);
         }
-        if (p.entry.size > 0) writes.push_back({to, p.entry.size});
+        if (p.entry.dataSize > 0) writes.push_back({to, p.entry.dataSize});
         Record carried = p.entry;
-        carried.offset = static_cast<std::uint32_t>(patchData);
+        carried.dataOffset = static_cast<std::uint32_t>(patchData);
         AppendPatchRecord(patch.index, carried, p.slot);
-        patch.data.push_back({p.entry.offset, p.entry.size});
-        patchData += p.entry.size;
+        patch.data.push_back({p.entry.dataOffset, p.entry.dataSize});
+        patchData += p.entry.dataSize;
     }
     if (added.size() + count != newRecords.size() ||
         !std::equal(added.begin(), added.end(), newRecords.begin() + count, [](const Record& x, const Record& y) {
-            return x.size == y.size && x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d;
+            return x.dataSize == y.dataSize && x.attrA == y.attrA && x.attrB == y.attrB && x.attrC == y.attrC &&
+                   x.attrD == y.attrD;
         })) {
         why = "new entries are not laid out in the order of their slots after the old end of the data file";
         return false;
@@ -311,7 +280,7 @@ bool BuildIndexPatch(const std::string* oldIndex, const std::string& newIndex, s
         const std::vector<Record> records = Records(newIndex);
         for (size_t slot = 0; slot < records.size(); ++slot) {
             Record r = records[slot];
-            r.offset = kNotPresent;
+            r.dataOffset = kNotPresent;
             WriteRecord(marked, slot, r);
         }
         if (marked != newIndex) {
@@ -333,7 +302,7 @@ bool BuildIndexPatch(const std::string* oldIndex, const std::string& newIndex, s
     for (std::uint32_t slot = 0; slot < newRecords.size(); ++slot) {
         if (slot < oldRecords.size() && oldRecords[slot] == newRecords[slot]) continue;
         Record marked = newRecords[slot];
-        marked.offset = kNotPresent;
+        marked.dataOffset = kNotPresent;
         WriteRecord(patched, slot, marked);
         AppendPatchRecord(shipped, newRecords[slot], slot);
     }
