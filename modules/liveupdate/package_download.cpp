@@ -216,7 +216,9 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     curl_easy_setopt(handle.get(), CURLOPT_XFERINFOFUNCTION, &Transfer::OnTransferInfo);
     curl_easy_setopt(handle.get(), CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle.get(), CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 64L * 1024);
+    // Large receive blocks: fewer system calls on the receiving thread,
+    // which shares two cores with the hashing thread and the server.
+    curl_easy_setopt(handle.get(), CURLOPT_BUFFERSIZE, 512L * 1024);
     if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     CURLcode rc = curl_easy_perform(handle.get());
 
