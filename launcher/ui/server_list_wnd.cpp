@@ -36,23 +36,11 @@ LRESULT UIServerListWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         baseY = launcherRecord->updateOffset.y;
         windowCreated = true;
         return 0;
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-        return 0;
-    case WM_SIZE:
-        launcherui::ApplyRoundRegion(m_hWnd, paintManager);
-        break;
-    case WM_NCHITTEST:
-        return launcherui::CaptionHitTest(m_hWnd, paintManager, lParam, {L"ButtonUI"});
-    case WM_NCACTIVATE:
-        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
-        break;
-    default: {
-        LRESULT lRes = 0;
-        if (paintManager.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+    default:
         break;
     }
-    }
+    LRESULT result = 0;
+    if (launcherui::SkinnedPopupMessage(m_hWnd, paintManager, uMsg, wParam, lParam, result)) return result;
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 

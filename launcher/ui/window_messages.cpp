@@ -62,4 +62,27 @@ void SwitchMaxRestoreButtons(HWND hwnd, CPaintManagerUI& manager, bool wasZoomed
     if (CControlUI* restoreButton = manager.FindControl(L"restorebtn")) restoreButton->SetVisible(zoomed);
 }
 
+bool SkinnedPopupMessage(HWND hwnd, CPaintManagerUI& manager, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                         LRESULT& result)
+{
+    result = 0;
+    switch (uMsg) {
+    case WM_NCCALCSIZE:
+    case WM_NCPAINT:
+        return true;
+    case WM_SIZE:
+        ApplyRoundRegion(hwnd, manager);
+        return false;
+    case WM_NCHITTEST:
+        result = CaptionHitTest(hwnd, manager, lParam, {L"ButtonUI"});
+        return true;
+    case WM_NCACTIVATE:
+        if (IsIconic(hwnd)) return false;
+        result = NcActivateAnswer(wParam);
+        return true;
+    default:
+        return manager.MessageHandler(uMsg, wParam, lParam, result);
+    }
+}
+
 }  // namespace launcherui

@@ -32,6 +32,16 @@ inline DuiLib::LRESULT NcActivateAnswer(DuiLib::WPARAM wParam)
     return wParam == 0 ? 1 : 0;
 }
 
+// The messages a skinned popup (a panel, the server popup, the settings
+// backdrop) handles alike: no non-client area or painting, the rounded
+// region on WM_SIZE, the caption hit test in which only buttons keep the
+// client area, the activation answer, and everything else through the paint
+// manager. True with result when the message is answered; false when the
+// default handling follows. The window handles its own messages (creation,
+// activation by mouse) first and passes the rest here.
+bool SkinnedPopupMessage(DuiLib::HWND hwnd, DuiLib::CPaintManagerUI& manager, DuiLib::UINT uMsg,
+                         DuiLib::WPARAM wParam, DuiLib::LPARAM lParam, DuiLib::LRESULT& result);
+
 // WM_GETMINMAXINFO: maximised at (0, 0) with the size of the primary
 // monitor's work area.
 void FillMaximisedInfo(DuiLib::LPARAM lParam);
