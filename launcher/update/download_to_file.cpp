@@ -61,12 +61,14 @@ bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstrin
         std::fputs("DownloadToFile: only http and https addresses are fetched\n", stderr);
         return false;
     }
-    std::string nativeUrl, nativePath;
-    if (!os::ToAnsi(url, nativeUrl) || !os::ToAnsi(destinationPath, nativePath)) {
-        std::fputs("DownloadToFile: address or path not representable in the locale's encoding\n", stderr);
+    // The address goes out in the locale's encoding; the file's name is
+    // UTF-8 like every other name the launcher opens, whatever the locale.
+    std::string nativeUrl;
+    if (!os::ToAnsi(url, nativeUrl)) {
+        std::fputs("DownloadToFile: address not representable in the locale's encoding\n", stderr);
         return false;
     }
-    FILE* fp = std::fopen(nativePath.c_str(), "wb+");
+    FILE* fp = std::fopen(os::NativePath(destinationPath).c_str(), "wb+");
     if (!fp) {
         std::perror(nullptr);
         return false;

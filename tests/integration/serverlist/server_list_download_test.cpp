@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 const auto* const kCurl = ::testing::AddGlobalTestEnvironment(new listtest::CurlEnvironment);
 
+// A session with no locale set: its text encoding holds ASCII only, while
+// file names are UTF-8 whatever the locale.
+const bool kAsciiLocale = setenv("LC_ALL", "C", 1) == 0;
+
 const std::string kOldList = "<tarin><area name=\"old\"/></tarin>";
 const std::string kNewList = "<tarin><area name=\"new\"/></tarin>";
 
@@ -54,6 +58,22 @@ TEST_F(ServerListDownload, TenAttemptsAtADownHostWithoutFallback)
     EXPECT_FALSE(Download("http://127.0.0.1:" + std::to_string(testutil::ClosedPort()) + "/list.xml"));
     EXPECT_EQ(List(), kOldList);
     EXPECT_FALSE(TemporaryLeft());
+}
+
+// A game installed under a name outside ASCII (a player's home directory)
+// gets its list like any other.
+TEST_F(ServerListDownload, ProgramDirectoryNamedOutsideAscii)
+{
+    ASSERT_TRUE(kAsciiLocale);
+    const fs::path game = dir / "Spiele \u00dcbersicht \u6e38\u620f";
+    fs::create_directories(game);
+    WriteFile(game / "ServerList.xml", kOldList);
+    testutil::ScriptedServer server;
+    ServeBody(server, "/list.xml", kNewList);
+    server.Start();
+    EXPECT_TRUE(DownloadServerList(Wx((game / "").string()), {Wx(server.url("/list.xml")), wxString(), nullptr}));
+    EXPECT_EQ(ReadFile(game / "ServerList.xml"), kNewList);
+    EXPECT_FALSE(fs::exists(game / "ServerListTemp.xml"));
 }
 
 TEST_F(ServerListDownload, FallbackAnswersInTheFirstPass)
