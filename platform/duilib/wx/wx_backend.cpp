@@ -114,23 +114,34 @@ void WxBackend::ShowNative(HWND hwnd, bool show, bool activate)
         f->Hide();
         return;
     }
+    // GTK shows a window again where it was when hidden, dropping moves and
+    // sizes made meanwhile, while wx believes they happened (and skips a
+    // change to the same values). The X window is put where the library has
+    // it before it maps: mapped at its old place and moved after, it would
+    // leave its picture on web views there, which do not repaint what it
+    // uncovers. GTK is told too, so that it keeps that place.
+    RECT rc{};
+    const auto rec = win::Find(hwnd);
+    auto* window = GTK_WINDOW(f->GetHandle());
+    if (rec) {
+        {
+            UiGuard lock(UiMutex());
+            rc = rec->rect;
+        }
+        const int width = static_cast<int>(std::max(1L, rc.right - rc.left));
+        const int height = static_cast<int>(std::max(1L, rc.bottom - rc.top));
+        gtk_window_resize(window, width, height);
+        gtk_window_move(window, rc.left, rc.top);
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window)))
+            gdk_window_move_resize(native, rc.left, rc.top, width, height);
+    }
     if (activate) {
         f->Show();
         f->Raise();
     } else {
         f->ShowWithoutActivating();
     }
-    // GTK shows a window again where it was when hidden, dropping moves made
-    // meanwhile, while wx believes they happened (and skips a move to the
-    // same place): put it where the library has it.
-    if (auto rec = win::Find(hwnd)) {
-        RECT rc;
-        {
-            UiGuard lock(UiMutex());
-            rc = rec->rect;
-        }
-        gtk_window_move(GTK_WINDOW(f->GetHandle()), rc.left, rc.top);
-    }
+    if (rec) gtk_window_move(window, rc.left, rc.top);
     PublishTitle(f, f->GetTitle());
 }
 

@@ -15,6 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -216,6 +219,61 @@ TEST_F(WxBackend, CaptionDragMovesWindow)
     EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_MOVE), wnd->messages.end());
     EXPECT_EQ(Shell("xdotool search --name 'DuiWin' getwindowgeometry 2>/dev/null | grep Position | cut -d' ' -f4"),
               "140,160");
+}
+
+// Where the X server had the window when it mapped it, from the structure
+// events xev printed for the root window; empty when no event told it.
+std::string GeometryAtMap(const std::string& events, unsigned long window)
+{
+    char id[32];
+    std::snprintf(id, sizeof id, "window 0x%lx,", window);
+    std::string geometry, kind, line;
+    std::istringstream in(events);
+    while (std::getline(in, line)) {
+        if (line.rfind("ConfigureNotify", 0) == 0 || line.rfind("MapNotify", 0) == 0) {
+            kind = line.substr(0, line.find(' '));
+            continue;
+        }
+        const std::size_t at = line.find(id);
+        if (kind.empty() || at == std::string::npos) {
+            kind.clear();
+            continue;
+        }
+        if (kind == "MapNotify") return geometry;
+        // "(x,y), width w, height h,"
+        geometry = line.substr(at + std::strlen(id) + 1);
+        while (!geometry.empty() && (geometry.back() == ',' || geometry.back() == ' ')) geometry.pop_back();
+        kind.clear();
+    }
+    return {};
+}
+
+// A window hidden as it is created (a popup) and moved and resized while
+// hidden is mapped where it was put: mapped at its old place and moved
+// after, it would leave its picture on windows there that do not repaint
+// what it uncovers (web views).
+TEST_F(WxBackend, WindowMovedWhileHiddenIsMappedWhereItWasPut)
+{
+    wnd->ShowWindow(false, false);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    SetWindowPos(hwnd, nullptr, 400, 300, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    const std::string id = Shell("xdotool search --name 'DuiWin' 2>/dev/null | head -1");
+    ASSERT_FALSE(id.empty());
+
+    const std::string events = (skins.dir.path() / "events.txt").string();
+    Shell("timeout 2 xev -root -event substructure > '" + events + "' 2>&1 &");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    wnd->ShowWindow(true, true);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+    std::ifstream in(events);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(GeometryAtMap(printed, std::stoul(id)), "(400,300), width 200, height 120") << printed;
+    EXPECT_EQ(Shell("xdotool search --onlyvisible --name 'DuiWin' getwindowgeometry 2>/dev/null | grep Position | "
+                    "cut -d' ' -f4"),
+              "400,300");
 }
 
 TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
