@@ -35,7 +35,10 @@ bool XTools::WaitForWindowCount(std::size_t count, std::chrono::milliseconds tim
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (MappedWindows(display_).size() >= count) return true;
+        std::size_t onScreen = 0;
+        for (const MappedWindow& w : MappedWindows(display_))
+            if (w.x + w.width > 0 && w.y + w.height > 0) ++onScreen;
+        if (onScreen >= count) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

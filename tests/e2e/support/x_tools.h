@@ -39,7 +39,10 @@ public:
     bool Drag(const std::string& windowId, int x, int y, int dx, int dy) const;
     // Mapped top-level windows, bottom to top.
     std::vector<MappedWindow> Windows() const { return MappedWindows(display_); }
-    // Polls until at least `count` top-level windows are mapped; false at the timeout.
+    // Polls until at least `count` top-level windows are mapped and at least
+    // partly on the screen; false at the timeout. The toolkit maps helper
+    // windows of its own off the screen (1x1 at -100,-100), which must not
+    // stand in for a window of the program.
     bool WaitForWindowCount(std::size_t count, std::chrono::milliseconds timeout) const;
     // A screen pixel as 0xRRGGBB.
     std::optional<unsigned long> Pixel(int x, int y) const { return ScreenPixel(display_, x, y); }
