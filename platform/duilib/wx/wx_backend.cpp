@@ -135,6 +135,10 @@ void WxBackend::ShowNative(HWND hwnd, bool show, bool activate)
         if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window)))
             gdk_window_move_resize(native, rc.left, rc.top, width, height);
     }
+    // The map event of an earlier showing, arriving after the window was
+    // hidden again, marks it shown in wx while GTK keeps it hidden; wx would
+    // then take the next showing for no change.
+    if (f->IsShown() && !gtk_widget_get_visible(GTK_WIDGET(window))) f->wxWindowBase::Show(false);
     if (activate) {
         f->Show();
         f->Raise();

@@ -276,6 +276,28 @@ TEST_F(WxBackend, WindowMovedWhileHiddenIsMappedWhereItWasPut)
               "400,300");
 }
 
+// Shown at creation and hidden at once, the window gets the map event of
+// that first showing while hidden; showing it again without activation (as
+// a tool window or a notice would be) must still map it.
+TEST_F(WxBackend, HiddenRightAfterCreationShowsAgainWithoutActivation)
+{
+    const auto visible = [] { return !Shell("xdotool search --onlyvisible --name 'DuiWin' 2>/dev/null").empty(); };
+    wnd->ShowWindow(false, false);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    ASSERT_FALSE(visible());
+
+    wnd->ShowWindow(true, false);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    EXPECT_TRUE(visible()) << "ShowWindow without activation";
+
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    EXPECT_FALSE(visible());
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    EXPECT_TRUE(visible()) << "SetWindowPos without activation";
+}
+
 TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
 {
     TestWindow dialog(L"w.xml", L"DialogFrame");
