@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -21,6 +22,19 @@ void AwaitServerListRefresh(LauncherSession& session)
     while (!std::filesystem::exists(session.ProgramDir() / "ServerList.xml") &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
+}
+
+// The window's geometry once it stands at (left, top), polled (bounded):
+// the launcher moves its window as it handles the pointer's motion, which
+// may be a moment after xdotool has returned.
+std::optional<WindowGeometry> AwaitPosition(const XTools& x, const std::string& window, int left, int top)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        const std::optional<WindowGeometry> g = x.Geometry(window);
+        if ((g && g->x == left && g->y == top) || std::chrono::steady_clock::now() >= deadline) return g;
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 using LauncherWindow = LauncherTest;
@@ -85,7 +99,7 @@ TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
     ASSERT_TRUE(start.has_value());
 
     ASSERT_TRUE(session_->X().Drag(window, bandX, bandY, 40, 30));
-    const std::optional<WindowGeometry> dragged = session_->X().Geometry(window);
+    const std::optional<WindowGeometry> dragged = AwaitPosition(session_->X(), window, start->x + 40, start->y + 30);
     ASSERT_TRUE(dragged.has_value());
     EXPECT_EQ(dragged->x, start->x + 40);
     EXPECT_EQ(dragged->y, start->y + 30);

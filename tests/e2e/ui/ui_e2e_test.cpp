@@ -5,6 +5,7 @@
 // the game client.
 #include "launcher_test.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -271,8 +272,20 @@ TEST_F(PlayerPath, PanelsFollowTheMainWindow)
     ASSERT_EQ(before.size(), 5u);
     const SkinRect caption = SkinLayout::Load("launcherSkin.xml").Caption();
     ASSERT_TRUE(session_->X().Drag(window, caption.CentreX(), caption.CentreY(), 40, 30));
-    std::this_thread::sleep_for(300ms);
-    const std::vector<MappedWindow> after = session_->X().Windows();
+    // The panels follow a step behind the main window: wait until every one
+    // has moved by the whole drag, or give up and show where each stands.
+    const auto movedByDrag = [&](const std::vector<MappedWindow>& now) {
+        return std::all_of(before.begin(), before.end(), [&](const MappedWindow& b) {
+            return std::any_of(now.begin(), now.end(), [&](const MappedWindow& a) {
+                return a.id == b.id && a.x - b.x == 40 && a.y - b.y == 30;
+            });
+        });
+    };
+    std::vector<MappedWindow> after = session_->X().Windows();
+    for (int i = 0; i < 100 && !movedByDrag(after); ++i) {
+        std::this_thread::sleep_for(50ms);
+        after = session_->X().Windows();
+    }
     int moved = 0;
     for (const MappedWindow& b : before) {
         for (const MappedWindow& a : after) {
