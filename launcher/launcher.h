@@ -3,6 +3,8 @@
 #pragma once
 
 #include "launcher/layout.h"
+#include "launcher/update/package_walk.h"
+#include "launcher/update/space_check.h"
 #include "platform/duilib/UIlib.h"
 
 #include <wx/string.h>
@@ -55,12 +57,36 @@ public:
     bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedIndexPath);
     // Completes or undoes an installation that a kill or a power loss cut
     // short, before anything reads the installed files; the update thread
-    // runs it before the first version check.
+    // runs it before the first version check. An installation left
+    // incomplete is completed from its kept package when there is one.
     bool RecoverInterruptedInstall();
+    // The installation is incomplete and its kept package could not be
+    // installed yet (no room, a failure): nothing else may be installed
+    // before it, so the update waits for the next start.
+    bool WaitsForKeptPackage() const { return waitsForKeptPackage_; }
     // Measures an unpacked package tree and sets the progress counters
-    // (totalInstallBytes, installedBytes) for its installation; false when
-    // the tree cannot be read.
-    bool BeginPackageInstall(const wxString& unpackDir);
+    // (totalInstallBytes, installedBytes) for its installation, and keeps
+    // what the installation's journal records of the package (the package
+    // file, whether it is a full package, the Version it brings) for the
+    // FileTranvers of that tree; false when the tree cannot be read.
+    bool BeginPackageInstall(const install::PackageToInstall& package);
+    // After the version step of installed packages is saved: the
+    // installation is kept (its journal, trash and kept package go) and,
+    // when it completed one, no longer incomplete.
+    bool KeepInstalledPackages();
+    // Enables or disables "EnterGameBtn"; never enabled while the
+    // installation is incomplete. Any thread.
+    void SetEnterGameEnabled(bool enabled);
+    // True when the disk has room for an update step (or measured is false:
+    // the step itself then tells); else says how much is needed and where,
+    // in the run log and on the status line.
+    bool HasRoom(bool measured, const install::SpaceNeed& need, const wxString& directory);
+    // The Version the update starts from: "0.0" while the installation is
+    // incomplete, so that the module brings the full package.
+    std::wstring VersionForUpdate() const;
+    // The update panel's status line (what the update does, or what went
+    // wrong and what the player can do). Any thread.
+    void ShowUpdateStatus(const wxString& text);
     void RemoveProtectionService();
     void StartGame();
 
@@ -128,6 +154,11 @@ public:
     // installed and no later version step saved, so the installation never
     // claims a version it does not have.
     std::atomic<bool> packageFailed{false};
+    // The installation is not whole (a package that could neither be
+    // completed nor undone exactly, or an installation cut short that the
+    // next start completes): the game is not started until an update makes
+    // it whole.
+    std::atomic<bool> installIncomplete{false};
 
 protected:
     DuiLib::LPCTSTR GetWindowClassName() const override { return L"UIMainFrame"; }
@@ -136,6 +167,9 @@ protected:
 
 private:
     bool wxInitialised_ = false;
+    // Set by BeginPackageInstall for FileTranvers.
+    install::PackageToInstall installing_;
+    bool waitsForKeptPackage_ = false;
 };
 
 // The one launcher record; null before construction and after deletion.

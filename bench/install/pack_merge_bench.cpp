@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         install::InstallDir dir;
         install::InstallJournal journal;
         if (!dir.Open(wxString::FromUTF8(index.parent_path().native() + "/")) ||
-            journal.Start(dir.Root(), "1", argv[2]) != install::InstallJournal::StartResult::kStarted) {
+            journal.Start(dir.Root(), "1", install::PackageRecord{argv[2]}) != install::InstallJournal::StartResult::kStarted) {
             return 1;
         }
         dir.SetJournal(&journal);

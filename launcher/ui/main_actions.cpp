@@ -6,6 +6,7 @@
 #include "launcher/config/settings_record.h"
 #include "launcher/serverlist/chosen_server.h"
 #include "launcher/ui/update_wnd.h"
+#include "launcher/update/update_status.h"
 #include "modules/register/register_window.h"
 
 #include "platform/duilib/UIlib.h"
@@ -24,8 +25,23 @@ bool LauncherFrameWnd::ForceTrueColour()
     return true;
 }
 
+void LauncherFrameWnd::SetEnterGameEnabled(bool enabled)
+{
+    if (enterGameBtn) enterGameBtn->SetEnabled(enabled && !installIncomplete);
+}
+
+void LauncherFrameWnd::ShowUpdateStatus(const wxString& text)
+{
+    if (updateWnd && updateWnd->statusTxt) updateWnd->statusTxt->SetText(text.wc_str());
+}
+
 void LauncherFrameWnd::EnterGame()
 {
+    if (installIncomplete) {
+        SetEnterGameEnabled(false);
+        DuiLib::MessageBox(m_hWnd, update::IncompleteText().wc_str(), L"提示", DuiLib::MB_OK);
+        return;
+    }
     if (needUpdate) {
         if (enterGameBtn) enterGameBtn->SetEnabled(false);
         DuiLib::MessageBox(m_hWnd, L"游戏正在连接服务器，请稍候！", L"提示", DuiLib::MB_OK);

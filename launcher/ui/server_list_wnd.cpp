@@ -87,7 +87,7 @@ bool UIServerListWnd::OnServerItemPressed(void* param)
     settings.serverPort = choice.port;
     settings.chargeUrl = choice.chargeIp;
     settings.Save();
-    if (LauncherFrameWnd* frame = mainFrame.load(); frame && frame->enterGameBtn) frame->enterGameBtn->SetEnabled(true);
+    if (LauncherFrameWnd* frame = mainFrame.load()) frame->SetEnterGameEnabled(true);
     return true;
 }
 

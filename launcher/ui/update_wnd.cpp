@@ -50,6 +50,7 @@ LRESULT UIUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         progressCtrl = dynamic_cast<CProgressUI*>(paintManager.FindControl(L"ProgressCtrl"));
         serverBtn = dynamic_cast<COptionUI*>(paintManager.FindControl(L"ServerBtn"));
         progressImg = paintManager.FindControl(L"ProgressImg");
+        statusTxt = paintManager.FindControl(L"StatusTxt");
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -56,6 +56,8 @@ public:
     DuiLib::CProgressUI* progressCtrl = nullptr;
     DuiLib::COptionUI* serverBtn = nullptr;
     DuiLib::CControlUI* progressImg = nullptr;
+    // The status line; the skin may leave it out.
+    DuiLib::CControlUI* statusTxt = nullptr;
     // The model: written on the UI thread only (under modelMutex_, so that
     // HasAreas may read from any thread).
     ServerModel areas;

@@ -1,6 +1,7 @@
 #include "launcher/update/file_copy.h"
 
 #include "launcher/update/fs_path.h"
+#include "platform/os/file_modes.h"
 #include "platform/os/file_range.h"
 #include "platform/os/file_sync.h"
 #include "platform/os/replace_file.h"
@@ -31,7 +32,7 @@ bool WriteInto(InstallDir& dir, int parentFd, const std::string& leaf, const std
                const struct stat& source, Replace how)
 {
     const bool journaled = dir.Journal() != nullptr;
-    mode_t mode = source.st_mode & 07777;
+    mode_t mode = os::InstalledMode(source.st_mode);
     struct stat old {};
     const bool exists = ::fstatat(parentFd, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists) {

@@ -2,6 +2,7 @@
 
 #include "launcher/update/file_copy.h"
 #include "launcher/update/fs_path.h"
+#include "platform/os/file_modes.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -27,7 +28,7 @@ bool CopyTree(InstallDir& dir, int sourceFd, int targetFd, const std::string& re
         struct stat st {};
         if (::fstatat(sourceFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
         if (S_ISDIR(st.st_mode)) {
-            if (::mkdirat(targetFd, name.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST) return false;
+            if (::mkdirat(targetFd, name.c_str(), os::InstalledMode(st.st_mode) | 0700) != 0 && errno != EEXIST) return false;
             const os::UniqueFd from(::openat(sourceFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             const os::UniqueFd to(::openat(targetFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!from || !to || !CopyTree(dir, from.Get(), to.Get(), childRelative)) return false;
@@ -56,7 +57,7 @@ bool CopyFolder(InstallDir& dir, const wxString& source, const std::string& rela
         // Undone as a whole: the walk would treat what a cut-short copy
         // left as an installed directory next time.
         if (dir.Journal() && !dir.Journal()->DirCreated(relative)) return false;
-        if (::mkdirat(parent.Get(), leaf.c_str(), st.st_mode & 07777) != 0) return false;
+        if (::mkdirat(parent.Get(), leaf.c_str(), os::InstalledMode(st.st_mode) | 0700) != 0) return false;
     } else if (!S_ISDIR(existing.st_mode)) {
         return false;
     }

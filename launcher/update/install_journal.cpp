@@ -21,7 +21,32 @@ void Put32At(std::string& data, std::size_t at, std::uint32_t value)
     for (int i = 0; i < 4; ++i) data[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
+enum PackageFlags : std::uint8_t { kPlainIndexCopy = 1, kFullPackage = 2, kKeptPackage = 4 };
+
 }  // namespace
+
+std::string EncodePackageRecord(const PackageRecord& package)
+{
+    const std::uint8_t flags = (package.plainIndexCopy ? kPlainIndexCopy : 0) |
+                               (package.fullPackage ? kFullPackage : 0) | (package.keptPackage ? kKeptPackage : 0);
+    return os::RecordBuilder().Bytes(package.unpackDir).U8(flags).Bytes(package.version).Data();
+}
+
+bool DecodePackageRecord(const std::string& payload, PackageRecord& out)
+{
+    out = PackageRecord{};
+    os::RecordParser parser(payload);
+    if (!parser.Bytes(out.unpackDir).Ok()) return false;
+    std::uint8_t flags = 0;
+    std::string version;
+    // An earlier launcher wrote the directory alone: nothing more is known.
+    if (!parser.U8(flags).Bytes(version).Ok()) return true;
+    out.plainIndexCopy = (flags & kPlainIndexCopy) != 0;
+    out.fullPackage = (flags & kFullPackage) != 0;
+    out.keptPackage = (flags & kKeptPackage) != 0;
+    out.version = std::move(version);
+    return true;
+}
 
 // Laid out as RecordBuilder writes it: the name, device, inode, length,
 // the region count, then each region's offset and bytes (length first);
@@ -115,11 +140,17 @@ JournalOpen OpenJournal(const os::TreeRoot& root, JournalContents& out)
         out.hasBegin = parser.Ok() && format == kFormat;
     }
     out.complete = !out.records.empty() && out.records.back().type == static_cast<std::uint8_t>(RecordType::kComplete);
+    for (const os::JournalRecord& record : out.records) {
+        if (record.type == static_cast<std::uint8_t>(RecordType::kWrites)) out.unrevertedWrites = true;
+        PackageRecord package;
+        if (record.type == static_cast<std::uint8_t>(RecordType::kPackage) && DecodePackageRecord(record.payload, package))
+            out.packages.push_back(std::move(package));
+    }
     return JournalOpen::kOpened;
 }
 
 InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, const std::string& currentVersion,
-                                                  const std::string& packageDir)
+                                                  const PackageRecord& package)
 {
     root_ = &root;
     JournalContents existing;
@@ -131,6 +162,7 @@ InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, cons
         if (!existing.hasBegin || !existing.complete) return StartResult::kUnfinished;
         if (existing.beginVersion == currentVersion) {
             // Continued: the new package's records follow the old ones.
+            writesRecorded_ = existing.unrevertedWrites;
             for (const os::JournalRecord& record : existing.records) {
                 FileUndo undo;
                 if (record.type == static_cast<std::uint8_t>(RecordType::kDeleted)) ++trashCount_;
@@ -140,8 +172,9 @@ InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, cons
                 }
             }
             file_ = std::move(existing.file);
-            return AppendNamed(RecordType::kPackage, packageDir) && Sync() ? StartResult::kStarted
-                                                                           : StartResult::kFailed;
+            return file_.Append(static_cast<std::uint8_t>(RecordType::kPackage), EncodePackageRecord(package)) && Sync()
+                       ? StartResult::kStarted
+                       : StartResult::kFailed;
         }
         if (!CommitJournal(root, existing)) return StartResult::kFailed;
         break;
@@ -150,7 +183,7 @@ InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, cons
     if (!file_.Create(root.Fd(), kJournalName)) return errno == EEXIST ? StartResult::kBusy : StartResult::kFailed;
     const std::string begin = os::RecordBuilder().U32(kFormat).Bytes(currentVersion).Data();
     if (!file_.Append(static_cast<std::uint8_t>(RecordType::kBegin), begin) ||
-        !AppendNamed(RecordType::kPackage, packageDir) || !Sync()) {
+        !file_.Append(static_cast<std::uint8_t>(RecordType::kPackage), EncodePackageRecord(package)) || !Sync()) {
         return StartResult::kFailed;
     }
     return StartResult::kStarted;
@@ -201,12 +234,24 @@ bool InstallJournal::Deleted(const std::string& relative, const std::string& tra
 
 bool InstallJournal::Sync() { return file_.Sync(); }
 
+bool InstallJournal::BeforeUnrevertedWrite()
+{
+    if (writesRecorded_) return true;
+    writesRecorded_ = file_.Append(static_cast<std::uint8_t>(RecordType::kWrites), {}) && Sync();
+    return writesRecorded_;
+}
+
 bool InstallJournal::Complete()
 {
     // Every byte the package wrote is on disk before the record that lets
     // the next start keep the installation.
-    return os::SyncFileSystem(root_->Fd()) && file_.Append(static_cast<std::uint8_t>(RecordType::kComplete), {}) &&
-           Sync();
+    if (!os::SyncFileSystem(root_->Fd()) || !file_.Append(static_cast<std::uint8_t>(RecordType::kComplete), {}) ||
+        !Sync()) {
+        return false;
+    }
+    // Only a cut-short installation needs the package again.
+    ::unlinkat(root_->Fd(), kKeptPackageName, 0);
+    return true;
 }
 
 int InstallJournal::TrashFd()

@@ -21,12 +21,16 @@ namespace install {
 
 constexpr const char* kJournalName = "install.journal";
 constexpr const char* kTrashName = "install.trash";
+// The package file being installed, kept beside the journal until the
+// package is installed (the "temp" directory goes at every start), so that
+// an installation cut short can be completed from it.
+constexpr const char* kKeptPackageName = "install.package";
 // Suffix of the temporary sibling of a file replaced by a rename.
 constexpr const char* kTemporarySuffix = ".~install";
 
 enum class RecordType : std::uint8_t {
     kBegin = 1,        // version text
-    kPackage = 2,      // package directory (for the run log)
+    kPackage = 2,      // PackageRecord
     kDirCreated = 3,   // relative name
     kFileCreated = 4,  // relative name
     kTempCreated = 5,  // relative name of the temporary file
@@ -35,7 +39,25 @@ enum class RecordType : std::uint8_t {
     kDeleted = 8,      // relative name, name in the trash
     kComplete = 9,     // the last package is installed and on disk
     kRollback = 10,    // undoing has begun; names of the files left alone
+    kWrites = 11,      // writes that undoing does not revert have begun
 };
+
+// The package an installation installs: where it was unpacked, how it is
+// installed and, when the module said so, the Version it brings. Journals
+// of earlier launchers hold the directory alone.
+struct PackageRecord {
+    std::string unpackDir;
+    bool plainIndexCopy = false;
+    // A full package: installed over a reset installation.
+    bool fullPackage = false;
+    // The package file is kept as kKeptPackageName.
+    bool keptPackage = false;
+    // The Version the package brings; empty when unknown.
+    std::string version;
+};
+
+std::string EncodePackageRecord(const PackageRecord& package);
+bool DecodePackageRecord(const std::string& payload, PackageRecord& out);
 
 // What undoes the change of one file: its original length and the bytes
 // that the change overwrites below that length. Bytes the change writes
@@ -104,6 +126,8 @@ struct JournalContents {
     bool hasBegin = false;      // the first record is a whole kBegin
     std::string beginVersion;   // its version text
     bool complete = false;      // the last record is kComplete
+    bool unrevertedWrites = false;  // a kWrites record is there
+    std::vector<PackageRecord> packages;  // in the order they were begun
 };
 
 enum class JournalOpen { kMissing, kBusy, kFailed, kOpened };
@@ -122,12 +146,12 @@ public:
         kFailed,
     };
 
-    // Starts recording the installation of the package in packageDir while
-    // "version.ini" names currentVersion. A journal whose packages are all
-    // installed is committed first when the version has changed since, and
-    // continued when it has not (the version step of its package has not
-    // come yet, so undoing must reach back to it).
-    StartResult Start(const os::TreeRoot& root, const std::string& currentVersion, const std::string& packageDir);
+    // Starts recording the installation of package while "version.ini"
+    // names currentVersion. A journal whose packages are all installed is
+    // committed first when the version has changed since, and continued
+    // when it has not (the version step of its package has not come yet,
+    // so undoing must reach back to it).
+    StartResult Start(const os::TreeRoot& root, const std::string& currentVersion, const PackageRecord& package);
 
     // Each of these is on disk when it returns, before the change it
     // describes can be.
@@ -140,12 +164,17 @@ public:
     bool Done(const FileDone& done);
     bool Deleted(const std::string& relative, const std::string& trashName);
     bool Sync();
+    // Called before a write that the undo leaves in place (a file written
+    // whole, an entry rewritten in place): undoing then no longer gives the
+    // old version exactly, only a tree that installing the package again
+    // completes. Recorded (and on disk) once per journal.
+    bool BeforeUnrevertedWrite();
     // Whether the journal holds an undo for the file: a package that then
     // replaces the file whole must keep its whole content first, since the
     // earlier undo only covers the bytes its own change overwrote.
     bool HasUndo(const std::string& relative) const { return withUndo_.count(relative) > 0; }
     // Flushes everything the installation wrote and records that the
-    // package is installed.
+    // package is installed; the kept package file is no longer needed then.
     bool Complete();
 
     // The trash directory (created on first use) and a new name in it.
@@ -160,6 +189,7 @@ private:
     os::UniqueFd trash_;
     std::uint64_t trashCount_ = 0;
     std::set<std::string> withUndo_;
+    bool writesRecorded_ = false;
 };
 
 }  // namespace install

@@ -5,13 +5,18 @@
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"
 #include "launcher/ui/update_wnd.h"
+#include "launcher/update/driver_actions.h"
 #include "launcher/update/file_size.h"
 #include "launcher/update/fs_path.h"
 #include "launcher/update/install_recovery.h"
+#include "launcher/update/install_state.h"
 #include "launcher/update/pack_merge.h"
 #include "launcher/update/package_walk.h"
 #include "launcher/update/self_update_recovery.h"
+#include "launcher/update/space_check.h"
 #include "launcher/update/tree_bytes.h"
+#include "launcher/update/update_status.h"
+#include "launcher/update/zip_extract.h"
 #include "platform/os/replace_file.h"
 
 #include <filesystem>
@@ -90,8 +95,16 @@ bool RecoverPackageInstall(const os::TreeRoot& root, RunLogSink& log)
     switch (report.outcome) {
     case install::RecoveryOutcome::kNothing:
     case install::RecoveryOutcome::kCommitted: return true;
+    case install::RecoveryOutcome::kRolledForward:
+        log.Warning(LOCATED_TEXT("%s(%d): the installation of version %s was complete; its version was saved",
+                                 wxString::FromUTF8(report.reachedVersion)));
+        return true;
     case install::RecoveryOutcome::kRolledBack:
         log.Warning(LOCATED_TEXT("%s(%d): the interrupted installation of version %s was undone",
+                                 wxString::FromUTF8(report.startVersion)));
+        return true;
+    case install::RecoveryOutcome::kIncomplete:
+        log.Warning(LOCATED_TEXT("%s(%d): the interrupted installation over version %s is to be completed",
                                  wxString::FromUTF8(report.startVersion)));
         return true;
     case install::RecoveryOutcome::kDiscarded:
@@ -104,6 +117,83 @@ bool RecoverPackageInstall(const os::TreeRoot& root, RunLogSink& log)
     }
     log.Error(LOCATED_TEXT("%s(%d): cannot recover the interrupted installation; %s stays for the next start", journal));
     return false;
+}
+
+// An installation left incomplete whose package is kept is completed from
+// it: extracted afresh (each entry's checksum is checked again) and
+// installed over what the undo left, which gives exactly the package's
+// result; then its Version is saved. A lack of space leaves everything for
+// the next start; a kept package that cannot be extracted leaves only a
+// full package to complete the installation.
+void CompleteFromKeptPackage(LauncherFrameWnd& frame, const os::TreeRoot& root, RunLogSink& log)
+{
+    install::PackageRecord mark;
+    if (!install::ReadIncompleteMark(root, mark)) return;
+    if (mark.version.empty() || !install::HasKeptPackage(root)) {
+        log.Error(LOCATED_TEXT("%s(%d): the installation in %s is incomplete; the update brings the full package",
+                               frame.instanceDir));
+        return;
+    }
+    frame.ShowUpdateStatus(update::CompletingText());
+    const wxString archive = frame.instanceDir + install::kKeptPackageName;
+    const wxString unpackDir = frame.instanceDir + wxS("temp/") + install::kKeptPackageName;
+    install::SpaceNeed need;
+    if (!frame.HasRoom(install::SpaceToUnpack(archive, need), need, frame.instanceDir)) return;
+    os::RemoveTree(root.Fd(), std::string("temp/") + install::kKeptPackageName);
+    const unpack::ExtractResult extracted =
+        unpack::ExtractArchive(install::FsPath(archive).native(), install::FsPath(unpackDir).native(), {});
+    if (!extracted.Succeeded() || !extracted.refused.empty()) {
+        log.Error(LOCATED_TEXT("%s(%d): %s cannot be extracted (%s); the update brings the full package", archive,
+                               wxString::FromUTF8(extracted.failure)));
+        install::RemoveKeptPackage(root);
+        install::MarkIncomplete(root, install::PackageRecord{});
+        return;
+    }
+    if (!frame.HasRoom(install::SpaceToInstall(unpackDir, frame.instanceDir, mark.fullPackage, mark.plainIndexCopy, need),
+                 need, frame.instanceDir)) {
+        return;
+    }
+    install::PackageToInstall package;
+    package.unpackDir = unpackDir;
+    package.plainIndexCopy = mark.plainIndexCopy;
+    package.fullPackage = mark.fullPackage;
+    package.version = mark.version;
+    package.completesIncomplete = true;
+    // A game client running from the installation keeps its files.
+    if (!update::CurrentDriverActions().endGameClient() || !frame.BeginPackageInstall(package) ||
+        !frame.FileTranvers(unpackDir, unpackDir, mark.plainIndexCopy)) {
+        log.Error(LOCATED_TEXT("%s(%d): cannot complete the interrupted installation of version %s; it is tried "
+                               "again at the next start",
+                               wxString::FromUTF8(mark.version)));
+        frame.ShowUpdateStatus(update::InstallFailedText());
+        return;
+    }
+    VersionRecord::Instance().SetVersion(wxString::FromUTF8(mark.version));
+    if (!VersionRecord::Instance().Save() || !frame.KeepInstalledPackages()) {
+        log.Error(LOCATED_TEXT("%s(%d): cannot save %s", VersionRecord::Instance().GetFilePath()));
+        return;
+    }
+    frame.ShowUpdateStatus(wxString());
+    log.Warning(LOCATED_TEXT("%s(%d): the interrupted installation of version %s was completed",
+                             wxString::FromUTF8(mark.version)));
+}
+
+// After a package failed half-way: undone at once, so that a failure that
+// wrote nothing the undo cannot revert leaves the old version to play; true
+// when the installation is not whole (the next start completes it from the
+// kept package).
+bool UndoFailedInstall(const wxString& programDir, RunLogSink& log)
+{
+    os::TreeRoot root;
+    if (!root.Open(install::FsPath(programDir).native())) return true;
+    const install::RecoveryReport report = install::RecoverInstall(root, CurrentVersion(), [](const std::string& version) {
+        VersionRecord::Instance().SetVersion(wxString::FromUTF8(version));
+        return VersionRecord::Instance().Save();
+    });
+    for (const std::string& failure : report.failures) {
+        log.Error(LOCATED_TEXT("%s(%d): cannot undo the failed installation: %s", wxString::FromUTF8(failure)));
+    }
+    return install::InstallationUnfinished(root);
 }
 
 }  // namespace
@@ -134,7 +224,15 @@ bool LauncherFrameWnd::FileTranvers(wxString srcDir, wxString rootDir, bool plai
         &log,
         installProgressShift,
     };
-    return install::InstallPackage(target, srcDir, rootDir, plainIndexCopy, CurrentVersion());
+    // What BeginPackageInstall kept of this package; any other tree is
+    // installed as it is.
+    install::PackageToInstall package = installing_.unpackDir == rootDir ? installing_ : install::PackageToInstall{};
+    installing_ = install::PackageToInstall{};
+    package.unpackDir = rootDir;
+    package.plainIndexCopy = plainIndexCopy;
+    const bool installed = install::InstallPackage(target, package, CurrentVersion());
+    if (!installed && UndoFailedInstall(instanceDir, log)) installIncomplete = true;
+    return installed;
 }
 
 bool LauncherFrameWnd::RecoverInterruptedInstall()
@@ -146,15 +244,38 @@ bool LauncherFrameWnd::RecoverInterruptedInstall()
         return false;
     }
     const bool package = RecoverPackageInstall(root, log);
+    if (package) CompleteFromKeptPackage(*this, root, log);
+    installIncomplete = install::InstallationUnfinished(root);
+    waitsForKeptPackage_ = installIncomplete && install::HasKeptPackage(root);
     return RecoverSelfUpdate(root, log) && package;
 }
 
-bool LauncherFrameWnd::BeginPackageInstall(const wxString& unpackDir)
+bool LauncherFrameWnd::BeginPackageInstall(const install::PackageToInstall& package)
 {
     std::uint64_t total = 0;
-    if (!install::TreeBytes(unpackDir, total)) return false;
+    if (!install::TreeBytes(package.unpackDir, total)) return false;
     installProgressShift = install::ProgressShiftFor(total);
     totalInstallBytes = static_cast<std::uint32_t>(total >> installProgressShift);
     installedBytes = 0;
+    installing_ = package;
     return true;
+}
+
+bool LauncherFrameWnd::HasRoom(bool measured, const install::SpaceNeed& need, const wxString& directory)
+{
+    if (!measured || need.Enough()) return true;
+    RunLogSink log(this);
+    log.Error(LOCATED_TEXT("%s(%d): not enough disk space in %s: %llu bytes needed, %llu available", directory,
+                           static_cast<unsigned long long>(need.needed), static_cast<unsigned long long>(need.available)));
+    ShowUpdateStatus(update::NotEnoughSpaceText(directory, need.needed, need.available));
+    return false;
+}
+
+bool LauncherFrameWnd::KeepInstalledPackages()
+{
+    os::TreeRoot root;
+    if (!root.Open(install::FsPath(instanceDir).native())) return false;
+    const bool kept = install::CommitInstalledPackages(root);
+    installIncomplete = install::InstallationUnfinished(root);
+    return kept;
 }

@@ -1,5 +1,6 @@
 #include "launcher/update/install_recovery.h"
 
+#include "launcher/update/install_state.h"
 #include "platform/os/file_range.h"
 #include "platform/os/file_sync.h"
 
@@ -92,7 +93,8 @@ bool RemoveEntry(const os::TreeRoot& root, const std::string& relative, bool tre
     return ::unlinkat(parent.Get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
 }
 
-// Puts a file that "del.lst" removed back, unless its name was taken since.
+// Puts a file that "del.lst" removed, or an entry a full package moved aside,
+// back, unless its name was taken since.
 bool RestoreDeleted(const os::TreeRoot& root, int trashFd, const os::JournalRecord& record)
 {
     std::string relative, trashName;
@@ -104,7 +106,7 @@ bool RestoreDeleted(const os::TreeRoot& root, int trashFd, const os::JournalReco
     if (parent && ::fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
         return ::renameat(trashFd, trashName.c_str(), parent.Get(), leaf.c_str()) == 0;
     }
-    return ::unlinkat(trashFd, trashName.c_str(), 0) == 0;
+    return os::RemoveTree(trashFd, trashName);
 }
 
 void RollBack(const os::TreeRoot& root, const std::vector<os::JournalRecord>& records,
@@ -142,33 +144,77 @@ bool CommitJournal(const os::TreeRoot& root, JournalContents& journal)
     // The saved version is on disk before the journal that could undo its
     // installation goes; the trash goes before the journal, which alone
     // knows of it.
-    return os::SyncFile(root.Fd()) && os::RemoveTree(root.Fd(), kTrashName) && journal.file.Remove();
+    if (!os::SyncFile(root.Fd()) || !os::RemoveTree(root.Fd(), kTrashName)) return false;
+    RemoveKeptPackage(root);
+    return ClearIncompleteMark(root) && journal.file.Remove();
+}
+
+bool CommitInstalledPackages(const os::TreeRoot& root)
+{
+    JournalContents journal;
+    switch (OpenJournal(root, journal)) {
+    case JournalOpen::kMissing: return true;
+    case JournalOpen::kBusy:
+    case JournalOpen::kFailed: return false;
+    case JournalOpen::kOpened: break;
+    }
+    return journal.hasBegin && journal.complete && CommitJournal(root, journal);
 }
 
 RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& currentVersion,
-                              const std::function<bool(const std::string& version)>& restoreVersion)
+                              const std::function<bool(const std::string& version)>& saveVersion)
 {
     RecoveryReport report;
     JournalContents journal;
     switch (OpenJournal(root, journal)) {
-    case JournalOpen::kMissing: return report;
+    case JournalOpen::kMissing:
+        // A package file moved beside a journal that was never written.
+        if (!IsMarkedIncomplete(root)) RemoveKeptPackage(root);
+        return report;
     case JournalOpen::kBusy: report.outcome = RecoveryOutcome::kBusy; return report;
     case JournalOpen::kFailed: report.outcome = RecoveryOutcome::kFailed; return report;
     case JournalOpen::kOpened: break;
     }
     report.damaged = journal.damaged;
     report.startVersion = journal.beginVersion;
-    if (journal.hasBegin && journal.complete && currentVersion != journal.beginVersion) {
-        report.outcome = CommitJournal(root, journal) ? RecoveryOutcome::kCommitted : RecoveryOutcome::kFailed;
-        return report;
+    if (journal.hasBegin && journal.complete) {
+        if (currentVersion != journal.beginVersion) {
+            report.outcome = CommitJournal(root, journal) ? RecoveryOutcome::kCommitted : RecoveryOutcome::kFailed;
+            return report;
+        }
+        // Installed and on disk: only the version step was cut short.
+        const std::string reached = journal.packages.empty() ? std::string() : journal.packages.back().version;
+        if (!reached.empty()) {
+            report.reachedVersion = reached;
+            report.outcome = saveVersion(reached) && CommitJournal(root, journal) ? RecoveryOutcome::kRolledForward
+                                                                                  : RecoveryOutcome::kFailed;
+            return report;
+        }
     }
 
     if (!journal.hasBegin) {
         // Nothing in it can be read with confidence; and no change is made
         // before the first record is on disk, so a torn one means none was.
+        if (!IsMarkedIncomplete(root)) RemoveKeptPackage(root);
         const bool removed = os::RemoveTree(root.Fd(), kTrashName) && journal.file.Remove();
         report.outcome = removed ? RecoveryOutcome::kDiscarded : RecoveryOutcome::kFailed;
         return report;
+    }
+    // Written files the undo leaves: installing the package again completes
+    // them, from the kept package when there is one, else from a full
+    // package. The mark is on disk before the journal that knows it goes.
+    if (journal.unrevertedWrites) {
+        PackageRecord completing;
+        if (journal.packages.size() == 1 && journal.packages.front().keptPackage &&
+            !journal.packages.front().version.empty() && HasKeptPackage(root)) {
+            completing = journal.packages.front();
+        } else {
+            RemoveKeptPackage(root);
+        }
+        if (!MarkIncomplete(root, completing)) {
+            report.outcome = RecoveryOutcome::kFailed;
+            return report;
+        }
     }
     std::vector<os::JournalRecord>& records = journal.records;
     std::set<std::string> leftAlone;
@@ -198,13 +244,19 @@ RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& curre
     RollBack(root, records, leftAlone, report);
     // The undone state is on disk before the version that goes with it.
     const bool flushed = os::SyncFileSystem(root.Fd());
-    const bool versionRestored = currentVersion == journal.beginVersion || restoreVersion(journal.beginVersion);
-    if (!report.failures.empty() || !flushed || !versionRestored || !os::RemoveTree(root.Fd(), kTrashName) ||
-        !journal.file.Remove()) {
+    const bool versionRestored = currentVersion == journal.beginVersion || saveVersion(journal.beginVersion);
+    if (!report.failures.empty() || !flushed || !versionRestored || !os::RemoveTree(root.Fd(), kTrashName)) {
         report.outcome = RecoveryOutcome::kFailed;
         return report;
     }
-    report.outcome = RecoveryOutcome::kRolledBack;
+    // Undone exactly (and not marked before): the kept package has served.
+    const bool marked = IsMarkedIncomplete(root);
+    if (!marked) RemoveKeptPackage(root);
+    if (!journal.file.Remove()) {
+        report.outcome = RecoveryOutcome::kFailed;
+        return report;
+    }
+    report.outcome = marked ? RecoveryOutcome::kIncomplete : RecoveryOutcome::kRolledBack;
     return report;
 }
 

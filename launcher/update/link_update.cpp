@@ -8,6 +8,7 @@
 #include "launcher/ui/update_wnd.h"
 #include "launcher/update/live_update_holder.h"
 #include "launcher/update/retry_pause.h"
+#include "launcher/update/update_status.h"
 #include "platform/os/ticks.h"
 
 #include <string>
@@ -23,11 +24,6 @@ std::uint32_t WindowLeft(std::uint32_t start)
 {
     const std::uint32_t elapsed = os::GetTickCount() - start;
     return elapsed > kRetryWindowMs ? 0 : kRetryWindowMs - elapsed + 1;
-}
-
-void SetEnterGameEnabled(LauncherFrameWnd& frame, bool enabled)
-{
-    if (frame.enterGameBtn) frame.enterGameBtn->SetEnabled(enabled);
 }
 
 // The launcher is going away: its record is gone or its message loop ended.
@@ -66,6 +62,14 @@ void LauncherFrameWnd::LinkUpdate(void*)
     // before anything reads the installed files; the update then carries on
     // from whatever version the recovery leaves recorded.
     frame->RecoverInterruptedInstall();
+    if (frame->installIncomplete) {
+        // The status line says what stands in the way.
+        if (frame->WaitsForKeptPackage()) {
+            frame->SetEnterGameEnabled(false);
+            return;
+        }
+        frame->ShowUpdateStatus(update::IncompleteText());
+    }
 
     update::RetryPause pause;
     for (;;) {
@@ -85,11 +89,11 @@ void LauncherFrameWnd::LinkUpdate(void*)
             ShowCheckDone(*frame);
             if (!frame->needUpdate) {
                 if (frame->runLog) RUNLOG_MESSAGE(LOCATED_TEXT("%s(%d): The current is the latest version... "));
-                SetEnterGameEnabled(*frame, true);
+                frame->SetEnterGameEnabled(true);
                 return;
             }
             if (frame->runLog) RUNLOG_MESSAGE(LOCATED_TEXT("%s(%d): Connect the server and update... "));
-            SetEnterGameEnabled(*frame, false);
+            frame->SetEnterGameEnabled(false);
             pause.Reset();
             continue;
         }
@@ -101,7 +105,7 @@ void LauncherFrameWnd::LinkUpdate(void*)
         LiveUpdateHolder* holder = frame->liveUpdate;
         bool finished = false;
         if (holder && holder->patch) {
-            std::wstring version = VersionRecord::Instance().GetVersion().ToStdWstring();
+            std::wstring version = frame->VersionForUpdate();
             std::wstring lVersion = VersionRecord::Instance().GetLVersion().ToStdWstring();
             finished = holder->patch->RunUpdate(version, lVersion);
         }
@@ -109,7 +113,7 @@ void LauncherFrameWnd::LinkUpdate(void*)
             // The module calls back no more once RunUpdate has returned true.
             holder->Unload();
             frame->liveUpdate = nullptr;
-            SetEnterGameEnabled(*frame, ChosenServer::Get().IsComplete());
+            frame->SetEnterGameEnabled(ChosenServer::Get().IsComplete());
             return;
         }
         if (frame->needUpdate && !pause.Wait(Stopping, left)) return;
@@ -118,5 +122,5 @@ void LauncherFrameWnd::LinkUpdate(void*)
     // A retry window has passed.
     if (frame->runLog) RUNLOG_ERROR(LOCATED_TEXT("%s(%d): The network is busy,please update again later!"));
     frame->needUpdate = false;
-    SetEnterGameEnabled(*frame, true);
+    frame->SetEnterGameEnabled(true);
 }

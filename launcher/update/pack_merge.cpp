@@ -280,8 +280,10 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
     // Entries rewritten in place are written again, byte for byte, when
     // the package is installed again; the data file's undo is its length.
     install::InstallJournal* journal = dir.Journal();
+    const bool rewritesInPlace =
+        std::any_of(steps.begin(), steps.end(), [&](const CopyStep& step) { return step.to < dataEnd; });
     if (journal && (!journal->Undo(UndoOf(data)) || !RecordIndexUndo(*journal, index, installed, edits) ||
-                    !journal->Sync())) {
+                    !journal->Sync() || (rewritesInPlace && !journal->BeforeUnrevertedWrite()))) {
         return false;
     }
     const std::size_t inPlace = OrderForWriting(steps, dataEnd);

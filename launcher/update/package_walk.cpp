@@ -7,12 +7,16 @@
 #include "launcher/update/folder_copy.h"
 #include "launcher/update/fs_path.h"
 #include "launcher/update/install_dir.h"
+#include "launcher/update/install_recovery.h"
+#include "launcher/update/install_reset.h"
+#include "launcher/update/install_state.h"
 #include "launcher/update/pack_merge.h"
 #include "launcher/update/tree_bytes.h"
 
 #include <wx/dir.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <array>
 #include <sys/stat.h>
 
@@ -116,6 +120,9 @@ bool InstallFile(const InstallTarget& target, InstallDir& dir, const wxString& f
     if ((lower.EndsWith(wxS("rerare.exe")) || lower.EndsWith(wxS("rerare.dll"))) && target.removeProtectionService) {
         target.removeProtectionService();
     }
+    // The file's old content is not kept: the installation is undone by
+    // installing the package again.
+    if (dir.Journal() && !dir.Journal()->BeforeUnrevertedWrite()) return false;
     // The walk goes on after a tolerated failure, so such a file must stay
     // whole when its copy fails.
     const bool tolerated = IsToleratedCopyFailure(lower);
@@ -171,36 +178,87 @@ bool WalkPackage(const InstallTarget& target, wxString srcDir, wxString rootDir,
                          plainIndexCopy);
 }
 
-bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const wxString& rootDir, bool plainIndexCopy,
-                    const std::string& currentVersion)
+namespace {
+
+void LogStartRefusal(const InstallTarget& target, const InstallDir& dir, InstallJournal::StartResult started)
+{
+    if (!target.log) return;
+    const wxString journalPath = dir.Path() + kJournalName;
+    switch (started) {
+    case InstallJournal::StartResult::kUnfinished:
+        target.log->Error(LOCATED_TEXT("%s(%d): an earlier installation was not finished (%s); "
+                                       "it is completed or undone at the next start before anything is installed",
+                                       journalPath));
+        break;
+    case InstallJournal::StartResult::kBusy:
+        target.log->Error(LOCATED_TEXT("%s(%d): another process is installing into %s", dir.Path()));
+        break;
+    default:
+        target.log->Error(LOCATED_TEXT("%s(%d): cannot write the installation journal %s", journalPath));
+    }
+}
+
+// An earlier installation's journal: one whose version step was saved is
+// committed (as InstallJournal::Start would, but before the incomplete mark
+// it may clear is asked for); true when one stands that a new installation
+// may not follow.
+bool CommitOrFindUnfinished(const os::TreeRoot& root, const std::string& currentVersion)
+{
+    JournalContents existing;
+    if (OpenJournal(root, existing) != JournalOpen::kOpened) return false;
+    if (!existing.hasBegin || !existing.complete) return true;
+    if (existing.beginVersion != currentVersion) CommitJournal(root, existing);
+    return false;
+}
+
+}  // namespace
+
+bool InstallPackage(const InstallTarget& target, const PackageToInstall& package, const std::string& currentVersion)
 {
     InstallDir dir;
     InstallJournal journal;
     if (!dir.Open(target.programDir)) return false;
-    const InstallJournal::StartResult started =
-        journal.Start(dir.Root(), currentVersion, FsPath(WithoutTrailingSeparator(srcDir)).native());
-    if (started != InstallJournal::StartResult::kStarted) {
+    const bool unfinished = CommitOrFindUnfinished(dir.Root(), currentVersion);
+    const bool marked = IsMarkedIncomplete(dir.Root());
+    if (marked && !package.fullPackage && !package.completesIncomplete) {
         if (target.log) {
-            const wxString journalPath = dir.Path() + kJournalName;
-            switch (started) {
-            case InstallJournal::StartResult::kUnfinished:
-                target.log->Error(LOCATED_TEXT("%s(%d): an earlier installation was not finished (%s); "
-                                               "it is undone at the next start before anything is installed",
-                                               journalPath));
-                break;
-            case InstallJournal::StartResult::kBusy:
-                target.log->Error(LOCATED_TEXT("%s(%d): another process is installing into %s", dir.Path()));
-                break;
-            default:
-                target.log->Error(LOCATED_TEXT("%s(%d): cannot write the installation journal %s", journalPath));
-            }
+            target.log->Error(LOCATED_TEXT("%s(%d): the installation in %s is incomplete (%s); only a full package "
+                                           "can be installed over it",
+                                           dir.Path(), dir.Path() + kIncompleteName));
         }
+        return false;
+    }
+    const wxString unpackDir = WithoutTrailingSeparator(package.unpackDir);
+    PackageRecord record;
+    record.unpackDir = FsPath(unpackDir).native();
+    record.plainIndexCopy = package.plainIndexCopy;
+    record.fullPackage = package.fullPackage;
+    record.version = package.version;
+    // The package file moves beside the journal (the "temp" directory goes
+    // at every start), unless a journal stands that must not be disturbed
+    // or the kept package is the one the incomplete mark names.
+    if (package.completesIncomplete) {
+        record.keptPackage = HasKeptPackage(dir.Root());
+    } else if (!package.packageFile.empty() && !marked && !unfinished) {
+        record.keptPackage =
+            ::renameat(AT_FDCWD, FsPath(package.packageFile).c_str(), dir.Root().Fd(), kKeptPackageName) == 0;
+    }
+    const InstallJournal::StartResult started = journal.Start(dir.Root(), currentVersion, record);
+    if (started != InstallJournal::StartResult::kStarted) {
+        LogStartRefusal(target, dir, started);
         return false;
     }
     dir.SetJournal(&journal);
     InstallTarget journaled = target;
     journaled.dir = &dir;
-    if (!WalkPackage(journaled, srcDir, rootDir, plainIndexCopy)) return false;
+    if (package.fullPackage && !ResetForFullPackage(dir, unpackDir)) {
+        if (target.log) {
+            target.log->Error(LOCATED_TEXT("%s(%d): cannot move the installed files aside for the full package %s",
+                                           unpackDir));
+        }
+        return false;
+    }
+    if (!WalkPackage(journaled, unpackDir, unpackDir, package.plainIndexCopy)) return false;
     if (!journal.Complete()) {
         if (target.log) {
             target.log->Error(LOCATED_TEXT("%s(%d): cannot flush the installed files in %s to disk", dir.Path()));
@@ -208,6 +266,16 @@ bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const w
         return false;
     }
     return true;
+}
+
+bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const wxString& rootDir, bool plainIndexCopy,
+                    const std::string& currentVersion)
+{
+    // A package is installed from its root: srcDir is rootDir.
+    PackageToInstall package;
+    package.unpackDir = rootDir;
+    package.plainIndexCopy = plainIndexCopy;
+    return InstallPackage(target, package, currentVersion);
 }
 
 }  // namespace install

@@ -36,10 +36,32 @@ struct InstallTarget {
 // with false at the first failure; nothing done before is undone.
 bool WalkPackage(const InstallTarget& target, wxString srcDir, wxString rootDir, bool plainIndexCopy);
 
+// A package to install with its journal.
+struct PackageToInstall {
+    wxString unpackDir;  // the unpacked tree
+    bool plainIndexCopy = false;
+    // A full package: installed as onto a fresh installation (see
+    // ResetForFullPackage).
+    bool fullPackage = false;
+    // The downloaded package file: kept beside the journal until the
+    // package is installed, so that the next start can complete an
+    // installation cut short. Empty: nothing is kept.
+    wxString packageFile;
+    // The Version the package brings, when known.
+    std::string version;
+    // Completes the installation the incomplete mark names (the next
+    // start does this); any other package but a full one is refused while
+    // that mark stands.
+    bool completesIncomplete = false;
+};
+
 // The walk of a whole package with its journal: started while
 // "version.ini" names currentVersion, flushed and recorded complete at
 // the end. Refused (false, with a record) while an earlier installation
-// waits for its recovery.
+// waits for its recovery, and while the installation is marked incomplete
+// (install_state.h) unless the package may complete it.
+bool InstallPackage(const InstallTarget& target, const PackageToInstall& package, const std::string& currentVersion);
+// The same for the tree srcDir below rootDir, nothing kept.
 bool InstallPackage(const InstallTarget& target, const wxString& srcDir, const wxString& rootDir, bool plainIndexCopy,
                     const std::string& currentVersion);
 

@@ -12,7 +12,9 @@
 #include "launcher/update/file_copy.h"
 #include "launcher/update/fs_path.h"
 #include "launcher/update/live_update_holder.h"
+#include "launcher/update/space_check.h"
 #include "launcher/update/unpack_package.h"
+#include "launcher/update/update_status.h"
 #include "programs/launcherupdate/self_update_params.h"
 
 #include <filesystem>
@@ -26,11 +28,6 @@ bool IsFile(const wxString& path)
     return std::filesystem::is_regular_file(install::FsPath(path), ec);
 }
 
-void SetEnterGameEnabled(LauncherFrameWnd& frame, bool enabled)
-{
-    if (frame.enterGameBtn) frame.enterGameBtn->SetEnabled(enabled);
-}
-
 void ShowVersion(LauncherFrameWnd& frame, const wxString& text)
 {
     if (frame.updateWnd && frame.updateWnd->curVersionTxt) frame.updateWnd->curVersionTxt->SetText(text.wc_str());
@@ -42,12 +39,30 @@ void PostQuit(LauncherFrameWnd& frame)
 }
 
 // A package was not installed: the update ends here for this run, and the
-// player may start the game they have.
+// player may start the game they have, unless the installation was left
+// unfinished (the next start completes it).
 void FailUpdate(LauncherFrameWnd& frame)
 {
     frame.packageFailed = true;
     frame.needUpdate = false;
-    SetEnterGameEnabled(frame, true);
+    if (frame.installIncomplete) frame.ShowUpdateStatus(update::InstallFailedText());
+    frame.SetEnterGameEnabled(true);
+}
+
+// What the module says of the package being reported ready.
+install::PackageToInstall DescribePackage(LiveUpdateHolder& holder, const wxString& file, const wxString& unpackDir,
+                                          bool isTre)
+{
+    install::PackageToInstall package;
+    package.unpackDir = unpackDir;
+    package.plainIndexCopy = isTre;
+    package.packageFile = file;
+    std::wstring from, to;
+    if (holder.patch && holder.patch->DescribeReadyPackage(from, to)) {
+        package.fullPackage = from == L"*";
+        package.version = wxString(to).utf8_string();
+    }
+    return package;
 }
 
 // Takes only the two protection files from a launcher package.
@@ -63,7 +78,7 @@ void InstallServiceFiles(LauncherFrameWnd& frame, const wxString& unpackDir)
     }
 }
 
-void OnPackageReady(LauncherFrameWnd& frame, const wxString& file, bool serviceFilesOnly)
+void OnPackageReady(LauncherFrameWnd& frame, LiveUpdateHolder& holder, const wxString& file, bool serviceFilesOnly)
 {
     frame.totalInstallBytes = 0;
     frame.installedBytes = 0;
@@ -78,6 +93,11 @@ void OnPackageReady(LauncherFrameWnd& frame, const wxString& file, bool serviceF
             return;
         }
         const wxString unpackDir = file.BeforeLast(wxS('.'));
+        install::SpaceNeed need;
+        if (!frame.HasRoom(install::SpaceToUnpack(file, need), need, file.BeforeLast(wxS('/')))) {
+            FailUpdate(frame);
+            return;
+        }
         if (!UnpackPackage(unpackDir, isTre)) {
             if (frame.runLog) RUNLOG_ERROR(LOCATED_TEXT("%s(%d): unzip files failure!"));
             FailUpdate(frame);
@@ -96,8 +116,14 @@ void OnPackageReady(LauncherFrameWnd& frame, const wxString& file, bool serviceF
             return;
         }
 
+        const install::PackageToInstall package = DescribePackage(holder, file, unpackDir, isTre);
+        if (!frame.HasRoom(install::SpaceToInstall(unpackDir, frame.instanceDir, package.fullPackage, isTre, need), need,
+                           frame.instanceDir)) {
+            FailUpdate(frame);
+            return;
+        }
         bool installed = false;
-        if (frame.BeginPackageInstall(unpackDir)) {
+        if (frame.BeginPackageInstall(package)) {
             frame.RemoveProtectionService();
             if (!update::CurrentDriverActions().endGameClient()) {
                 PostQuit(frame);
@@ -171,7 +197,8 @@ void OnVersionStep(LauncherFrameWnd& frame, LiveUpdateHolder& holder, bool forLV
         versions.SetVersion(text);
     }
     ShowVersion(frame, text);
-    versions.Save();
+    // The installation is kept once the version it brought is saved.
+    if (versions.Save() && !forLVersion) frame.KeepInstalledPackages();
     if (handOver) PostQuit(frame);
 }
 
@@ -180,7 +207,7 @@ void OnUpdateComplete(LauncherFrameWnd& frame)
     frame.needUpdate = false;
     if (frame.updateWnd) frame.updateWnd->SetProgress(100.0f);
     ShowVersion(frame, VersionRecord::Instance().GetVersion());
-    SetEnterGameEnabled(frame, ChosenServer::Get().IsComplete());
+    frame.SetEnterGameEnabled(ChosenServer::Get().IsComplete());
     // After a hand-over the self-update program replaces the protection
     // files and the new launcher sets the service up when it starts.
     if (frame.serviceRemoved && !frame.selfUpdatePending) InstallAndStartProtectionService(nullptr);
@@ -197,7 +224,7 @@ void LauncherFrameWnd::liveUpdateProcess(const wchar_t* file, std::int32_t done,
     LauncherFrameWnd* frame = mainFrame.load();
     if (!frame) return;
     if (file && finished) {
-        OnPackageReady(*frame, wxString(file), serviceFilesOnly);
+        OnPackageReady(*frame, *context, wxString(file), serviceFilesOnly);
     } else if (file) {
         OnDownloadProgressEvent(*frame, *context, done, total);
     } else if (!finished) {

@@ -44,6 +44,11 @@ bool LoadLiveUpdate(LauncherFrameWnd& frame, LiveUpdateHolder& holder)
 
 }  // namespace
 
+std::wstring LauncherFrameWnd::VersionForUpdate() const
+{
+    return installIncomplete ? std::wstring(L"0.0") : VersionRecord::Instance().GetVersion().ToStdWstring();
+}
+
 bool LauncherFrameWnd::CheckVersion()
 {
     if (IsDirectory(instanceDir + wxS("temp"))) DeleteDirectory(instanceDir + wxS("temp"));
@@ -53,7 +58,7 @@ bool LauncherFrameWnd::CheckVersion()
     holder.Unload();
 
     VersionRecord& versions = VersionRecord::Instance();
-    const std::wstring localVersion = versions.GetVersion().ToStdWstring();
+    const std::wstring localVersion = VersionForUpdate();
 
     if (LoadLiveUpdate(*this, holder)) {
         const std::wstring cdn = cdnUpdateVersionUrl.ToStdWstring();
@@ -73,14 +78,18 @@ bool LauncherFrameWnd::CheckVersion()
         }
         // Versions are texts: any difference, a lower server version too,
         // calls for an update.
-        needUpdate = localVersion != holder.patch->GetServerVersion() ||
+        needUpdate = installIncomplete || localVersion != holder.patch->GetServerVersion() ||
                      versions.GetLVersion().ToStdWstring() != holder.patch->GetServerLVersion() ||
                      !IsFile(instanceDir + wxS("reRare.dll")) || !IsFile(instanceDir + wxS("reRare.exe"));
     } else {
         holder.Unload();
     }
 
-    if (localVersion == L"0.0" && IsDirectory(instanceDir + wxS("data"))) DeleteDirectory(instanceDir + wxS("data"));
+    // A fresh installation: the Version saved, not the one an incomplete
+    // installation asks the update for (its "data" goes with the journal
+    // of the full package, which can put it back).
+    if (versions.GetVersion() == wxS("0.0") && IsDirectory(instanceDir + wxS("data")))
+        DeleteDirectory(instanceDir + wxS("data"));
 
     if (holder.patch) {
         holder.patch->holder = &holder;

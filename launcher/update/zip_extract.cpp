@@ -1,5 +1,6 @@
 #include "launcher/update/zip_extract.h"
 
+#include "platform/os/file_modes.h"
 #include "platform/os/replace_file.h"
 #include "platform/os/text_conv.h"
 #include "platform/os/unique_fd.h"
@@ -180,11 +181,12 @@ bool ReadEntry(unzFile zip, Entry& entry)
     } else if (attributes & kDosDirectory) {
         entry.isDirectory = true;
     }
-    // Set-id and sticky bits from a download are never applied, and the
-    // launcher keeps the access it needs to install and remove the tree.
+    // Set-id and sticky bits and write access for others from a download
+    // are never applied, and the launcher keeps the access it needs to
+    // install and remove the tree.
     const mode_t ownerAccess = entry.isDirectory ? 0700 : 0600;
     if (unixAttributes) {
-        entry.mode = (unixMode & 0777) | ownerAccess;
+        entry.mode = os::InstalledMode(unixMode) | ownerAccess;
     } else {
         entry.mode = entry.isDirectory ? 0755 : 0644;
     }
@@ -295,6 +297,25 @@ std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<c
 }
 
 }  // namespace
+
+bool ArchiveContentBytes(const std::string& archivePath, std::uint64_t& bytes, std::uint64_t& entries)
+{
+    bytes = 0;
+    entries = 0;
+    ZipReader zip(archivePath);
+    unz_global_info64 global{};
+    if (!zip.get() || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return false;
+    for (std::uint64_t i = 0; i < global.number_entry; ++i) {
+        unz_file_info64 info{};
+        if ((i == 0 ? unzGoToFirstFile(zip.get()) : unzGoToNextFile(zip.get())) != UNZ_OK ||
+            unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            return false;
+        }
+        bytes += info.uncompressed_size;
+        ++entries;
+    }
+    return true;
+}
 
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
                              const ExtractProgress& progress)

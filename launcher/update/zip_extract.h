@@ -34,6 +34,10 @@ using ExtractProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 // Refused: symbolic-link entries, names that are empty once cleaned, not
 // UTF-8 or holding a NUL byte, paths longer than the system allows, and paths that would pass
 // through a symbolic link already present below destDir.
+// The bytes the archive's entries hold once extracted, and their number, as
+// its directory states them; false when it cannot be read.
+bool ArchiveContentBytes(const std::string& archivePath, std::uint64_t& bytes, std::uint64_t& entries);
+
 ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
                              const ExtractProgress& progress);
 

@@ -46,6 +46,12 @@ public:
     virtual std::int32_t QueryStep() = 0;
     // Slot 8: destroys the object.
     virtual void Release() = 0;
+    // Slot 9: while a "package ready" event of a game package runs, the
+    // Version that package starts from ("*" for a full package, which must
+    // be installed over a reset installation) and the Version it brings.
+    // False at any other time (and for the launcher package). The launcher
+    // and the module ship in one launcher package, so both know this slot.
+    virtual bool DescribeReadyPackage(std::wstring& from, std::wstring& to) = 0;
 
     LiveUpdateEventFn onEvent = nullptr;
     LiveUpdateProgressFn onProgress = nullptr;

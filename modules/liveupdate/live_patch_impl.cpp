@@ -166,7 +166,9 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
         Fetched fetched = FetchPackage(package->file, path);
         if (fetched == Fetched::Missing) continue;
         if (fetched == Fetched::Failed) return false;
+        readyPackage_ = package;
         EmitReady(path, package->file.size, false);
+        readyPackage_ = nullptr;
         installedVersion_ = os::FromUtf8(package->to);
         Emit(nullptr, 0, 0, false, false, false);
     }
@@ -304,5 +306,13 @@ std::wstring LivePatchImpl::GetServerLVersion() { return os::FromUtf8(manifest_.
 std::int32_t LivePatchImpl::QueryStep() { return steps_; }
 
 void LivePatchImpl::Release() { delete this; }
+
+bool LivePatchImpl::DescribeReadyPackage(std::wstring& from, std::wstring& to)
+{
+    if (!readyPackage_) return false;
+    from = os::FromUtf8(readyPackage_->from);
+    to = os::FromUtf8(readyPackage_->to);
+    return true;
+}
 
 }  // namespace liveupdate

@@ -28,6 +28,7 @@ public:
     std::wstring GetServerLVersion() override;
     std::int32_t QueryStep() override;
     void Release() override;
+    bool DescribeReadyPackage(std::wstring& from, std::wstring& to) override;
 
 private:
     ~LivePatchImpl() override = default;
@@ -69,6 +70,8 @@ private:
     // them and they are not asked for again until the next Connect.
     std::set<std::string> missing_;
     bool reportedStuck_ = false;
+    // The game package of the "package ready" event being sent, if any.
+    const GamePackage* readyPackage_ = nullptr;
     // Download files that hold the beginning of a package (by SHA-256) from
     // an earlier attempt of this run: only these are resumed.
     std::map<std::string, std::string> partialFiles_;

@@ -1,22 +1,25 @@
 // The launcher's part of an update, as the crash tests run it in a process
 // of its own (so that it can be killed at any instant):
-//   install_crash_child start GAME PKG VERSION [tre]
+//   install_crash_child start GAME PACKAGE VERSION [tre]
 //       one start: the recovery, then, unless "version.ini" names VERSION
-//       already, the package PKG (the update server still offers it) and
-//       the version step that saves VERSION;
-//   install_crash_child finish GAME PKG VERSION [tre]
+//       already, the package file PACKAGE (the update server still offers
+//       it) downloaded into GAME's "temp", unpacked and installed, and the
+//       version step that saves VERSION;
+//   install_crash_child finish GAME PACKAGE VERSION [tre]
 //       a start, then the next one, which keeps what was installed;
 //   install_crash_child recover GAME
 //       the recovery alone;
 //   install_crash_child merge PACKAGE_INDEX INSTALLED_INDEX
 //       the pack merge alone.
 // Exit code: 0 done, 1 the installation failed, 2 the recovery failed,
-// 3 bad arguments.
+// 3 bad arguments, 4 the recovery left the installation incomplete.
 #include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
 #include "launcher/update/pack_merge.h"
+#include "launcher/update/unpack_package.h"
 #include "platform/os/service_manager.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -30,15 +33,38 @@ public:
     void RunCommand(const std::wstring&) override {}
 };
 
-enum Result { kDone = 0, kInstallFailed = 1, kRecoveryFailed = 2, kUsage = 3 };
+enum Result { kDone = 0, kInstallFailed = 1, kRecoveryFailed = 2, kUsage = 3, kIncomplete = 4 };
 
-Result Start(LauncherFrameWnd& record, const wxString& package, const wxString& version, bool tre)
+Result Recover(LauncherFrameWnd& record)
 {
     if (!record.RecoverInterruptedInstall()) return kRecoveryFailed;
+    return record.installIncomplete ? kIncomplete : kDone;
+}
+
+Result Start(LauncherFrameWnd& record, const std::filesystem::path& package, const wxString& version, bool tre)
+{
+    if (const Result recovered = Recover(record); recovered != kDone) return recovered;
     if (VersionRecord::Instance().GetVersion() == version) return kDone;
-    if (!record.BeginPackageInstall(package) || !record.FileTranvers(package, package, tre)) return kInstallFailed;
+    // As the module downloads it, and as the update driver installs it.
+    const std::filesystem::path download = std::filesystem::path(record.instanceDir.utf8_string()) / "temp" /
+                                           package.filename();
+    // The version check removes "temp" at every start.
+    std::error_code error;
+    std::filesystem::remove_all(download.parent_path(), error);
+    std::filesystem::create_directories(download.parent_path(), error);
+    std::filesystem::copy_file(package, download, std::filesystem::copy_options::overwrite_existing, error);
+    const wxString unpackDir = wxString::FromUTF8(download.parent_path() / download.stem());
+    install::PackageToInstall toInstall;
+    toInstall.unpackDir = unpackDir;
+    toInstall.plainIndexCopy = tre;
+    toInstall.packageFile = wxString::FromUTF8(download.native());
+    toInstall.version = version.utf8_string();
+    if (error || !UnpackPackage(unpackDir, tre) || !record.BeginPackageInstall(toInstall) ||
+        !record.FileTranvers(unpackDir, unpackDir, tre)) {
+        return kInstallFailed;
+    }
     VersionRecord::Instance().SetVersion(version);
-    return VersionRecord::Instance().Save() ? kDone : kInstallFailed;
+    return VersionRecord::Instance().Save() && record.KeepInstalledPackages() ? kDone : kInstallFailed;
 }
 
 }  // namespace
@@ -61,9 +87,9 @@ int main(int argc, char** argv)
 
     Result result = kUsage;
     if (mode == "recover") {
-        result = record.RecoverInterruptedInstall() ? kDone : kRecoveryFailed;
+        result = Recover(record);
     } else if ((mode == "start" || mode == "finish") && argc >= 5) {
-        const wxString package = wxString::FromUTF8(argv[3]);
+        const std::filesystem::path package = argv[3];
         const wxString version = wxString::FromUTF8(argv[4]);
         const bool tre = argc > 5 && std::string(argv[5]) == "tre";
         result = Start(record, package, version, tre);

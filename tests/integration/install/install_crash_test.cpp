@@ -187,25 +187,38 @@ protected:
         Write(pkg_ / "login.dat.i", patch);
         Write(pkg_ / "sound.dat.i", Header() + Record(5, 10, 1) + Le32(0) + Record(9, 20, 2) + Le32(3) +
                                         Record(1, 30, 3) + Le32(50));
+        ASSERT_EQ(RunProgram({"/bin/sh", "-c", "cd '" + pkg_.string() + "' && zip -qrX '" + package_.string() + "' ."}),
+                  0);
     }
 
     std::vector<std::string> Start(const fs::path& game, const char* mode = "start") const
     {
-        return {kChild, mode, game.string(), pkg_.string(), "1.0.2"};
+        return {kChild, mode, game.string(), package_.string(), "1.0.2"};
     }
 
+    // The tree of a game directory as the installation leaves it; "temp" is
+    // the downloads' and goes at every start.
+    static Tree Game(const fs::path& game) { return Snapshot(game, {"temp"}); }
+
     fs::path base_ = dir_ / "base";
-    fs::path pkg_ = dir_ / "temp/1.0.2";
+    fs::path pkg_ = dir_ / "pkg";
+    fs::path package_ = dir_ / "1.0.2.upd";
 };
 
-TEST_F(PackageCrash, NextStartEndsWithTheUninterruptedResult)
+// The next start's recovery alone leaves the old version or the new one,
+// exactly (the package file kept beside the journal completes what the undo
+// cannot revert); the update then ends with the new one.
+TEST_F(PackageCrash, NextStartHasTheOldOrTheNewVersionExactly)
 {
     const fs::path reference = dir_ / "reference";
     Fresh(base_, reference);
     ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
-    const Tree expected = Snapshot(reference);
+    const Tree expected = Game(reference);
+    const Tree before = Game(base_);
     ASSERT_NE(expected.find("version.ini")->second.find("Version=1.0.2"), std::string::npos);
-    ASSERT_FALSE(expected.count("old1.txt") || expected.count("install.journal") || expected.count("install.trash"));
+    for (const char* ours : {"install.journal", "install.trash", "install.package", "install.incomplete"})
+        ASSERT_FALSE(expected.count(ours)) << ours;
+    ASSERT_FALSE(expected.count("old1.txt"));
 
     const fs::path game = dir_ / "game";
     Fresh(base_, game);
@@ -214,6 +227,7 @@ TEST_F(PackageCrash, NextStartEndsWithTheUninterruptedResult)
     ASSERT_GT(whole.fileCalls, 20u);
 
     int failures = 0;
+    bool sawOld = false, sawNew = false;
     for (const Point& point : Points(whole.fileCalls)) {
         Fresh(base_, game);
         const crashtest::TraceResult cut = crashtest::RunTraced(Start(game), crashtest::KillAt(point.call, point.after));
@@ -225,11 +239,42 @@ TEST_F(PackageCrash, NextStartEndsWithTheUninterruptedResult)
             const Point again{std::uniform_int_distribution<std::uint64_t>(1, whole.fileCalls)(rng_), (rng_() & 1) != 0};
             if (crashtest::RunTraced(Start(game), crashtest::KillAt(again.call, again.after)).killed) second = ", then at " + again.Text();
         }
+        ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0) << point.Text() << second;
+        const Tree recovered = Game(game);
+        const bool isOld = Difference(recovered, before).empty();
+        const bool isNew = Difference(recovered, expected).empty();
+        sawOld = sawOld || isOld;
+        sawNew = sawNew || isNew;
+        std::string difference;
+        if (!isOld && !isNew) difference = "neither version after the recovery:\n" + Difference(recovered, expected);
         ASSERT_EQ(RunProgram(Start(game, "finish")), 0) << point.Text() << second;
-        const std::string difference = Difference(Snapshot(game), expected);
+        difference += Difference(Game(game), expected);
         EXPECT_TRUE(difference.empty()) << "killed at " << point.Text() << second << ":\n" << difference;
         if (!difference.empty() && ++failures >= 5) break;
     }
+    EXPECT_TRUE(sawOld && sawNew) << "the points reach both sides of the installation";
+}
+
+// Killed after the version step wrote the new "version.ini" beside the old
+// one, before the rename: the next start keeps the installed package and
+// saves its Version.
+TEST_F(PackageCrash, VersionStepCutBeforeItsRenameIsCompletedAtTheNextStart)
+{
+    const fs::path reference = dir_ / "reference";
+    Fresh(base_, reference);
+    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
+    const fs::path game = dir_ / "game";
+    Fresh(base_, game);
+    const std::string versionFile = (game / "version.ini").string();
+    crashtest::TracePlan plan;
+    plan.killWhen = [&](const crashtest::Syscall& call) {
+        return (call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2) &&
+               (call.number == SYS_rename ? crashtest::CallPath(call, 1, -1) : crashtest::CallPath(call, 3, 2)) == versionFile;
+    };
+    ASSERT_TRUE(crashtest::RunTraced(Start(game), plan).killed);
+    EXPECT_NE(testsupport::ReadFile(game / "version.ini").find("Version=1.0.1"), std::string::npos);
+    ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0);
+    EXPECT_EQ(Difference(Game(game), Game(reference)), "");
 }
 
 // launcherupdate.exe: the new launcher files, a new directory, a file that

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <string_view>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -102,6 +103,24 @@ std::string DescriptorPath(int pid, std::uint64_t fd)
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
     const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string CallPath(const Syscall& call, int pathArg, int dirArg)
+{
+    std::string path;
+    char chunk[256];
+    for (std::uint64_t at = call.args[pathArg]; path.size() < 4096; at += sizeof chunk) {
+        iovec local{chunk, sizeof chunk};
+        iovec remote{reinterpret_cast<void*>(at), sizeof chunk};
+        const ssize_t n = process_vm_readv(call.pid, &local, 1, &remote, 1, 0);
+        if (n <= 0) return {};
+        const std::size_t end = std::string_view(chunk, static_cast<std::size_t>(n)).find('\0');
+        path.append(chunk, end == std::string_view::npos ? static_cast<std::size_t>(n) : end);
+        if (end != std::string_view::npos) break;
+    }
+    if (path.empty() || path[0] == '/' || dirArg < 0 || static_cast<int>(call.args[dirArg]) == AT_FDCWD) return path;
+    const std::string dir = DescriptorPath(call.pid, call.args[dirArg]);
+    return dir.empty() ? std::string() : dir + "/" + path;
 }
 
 bool TracingAvailable(std::string& why)
@@ -215,6 +234,11 @@ TraceResult RunTraced(const std::vector<std::string>& argv, const TracePlan& pla
                 for (int i = 0; i < 6; ++i) call.args[i] = info.entry.args[i];
                 if (ChangesFiles(call)) {
                     ++result.fileCalls;
+                    if (plan.killWhen && plan.killWhen(call)) {
+                        result.killed = true;
+                        kill(pid, SIGKILL);
+                        continue;
+                    }
                     if (plan.killAt != 0 && result.fileCalls == plan.killAt) {
                         result.killed = true;
                         if (!plan.afterCall) {

@@ -23,6 +23,10 @@ struct Syscall {
 bool ChangesFiles(const Syscall& call);
 // The path of the tracee's open descriptor fd, or "" when unknown.
 std::string DescriptorPath(int pid, std::uint64_t fd);
+// The path a call names in its argument pathArg (a string in the tracee's
+// memory), resolved against the directory descriptor in argument dirArg
+// when it is relative (dirArg -1: against nothing); "" when unknown.
+std::string CallPath(const Syscall& call, int pathArg, int dirArg);
 
 struct TracePlan {
     // Kill the program at the killAt-th call that changes files (counted
@@ -30,6 +34,8 @@ struct TracePlan {
     std::uint64_t killAt = 0;
     // Kill it when that call has returned, instead of before it runs.
     bool afterCall = false;
+    // Kill it before the first call (that changes files) this accepts runs.
+    std::function<bool(const Syscall&)> killWhen;
     // Make the first call this accepts fail with failErrno (it runs, then
     // reports the error).
     std::function<bool(const Syscall&)> failWhen;

@@ -5,6 +5,7 @@
 
 #include "launcher/update/install_journal.h"
 #include "launcher/update/install_recovery.h"
+#include "launcher/update/install_state.h"
 #include "launcher/update/package_walk.h"
 #include "platform/os/journal_file.h"
 
@@ -45,11 +46,19 @@ protected:
         WriteAll(at / "sound.dat.i", IndexBytes({{0, 3, 0, 0, 0, 0}, {3, 3, 0, 0, 0, 0}}));
     }
 
-    bool Install(const fs::path& into, const fs::path& package, bool tre, const std::string& version)
+    // currentVersion: what "version.ini" names; brings: the Version the
+    // package brings, when the journal is told.
+    bool Install(const fs::path& into, const fs::path& package, bool tre, const std::string& currentVersion,
+                 const std::string& brings = {}, bool completesIncomplete = false)
     {
         std::uint32_t installed = 0, total = 0;
         const install::InstallTarget target{Wx(into) + wxS("/"), installed, total, {}, {}, nullptr};
-        return install::InstallPackage(target, Wx(package), Wx(package), tre, version);
+        install::PackageToInstall toInstall;
+        toInstall.unpackDir = Wx(package);
+        toInstall.plainIndexCopy = tre;
+        toInstall.version = brings;
+        toInstall.completesIncomplete = completesIncomplete;
+        return install::InstallPackage(target, toInstall, currentVersion);
     }
 
     install::RecoveryReport Recover(const fs::path& at, const std::string& current)
@@ -105,14 +114,18 @@ struct Damage {
 TEST_F(Recovery, DamagedJournalsAreUsedUpToTheirLastWholeRecord)
 {
     const auto last = [](const Bytes& b) { return RecordStarts(b).back(); };
+    // Package A rewrites "a.txt" and entries of "login.dat" in place: undone
+    // as far as it can be, the installation is incomplete until A is
+    // installed again.
     const std::vector<Damage> cases = {
-        {"complete record lost", [&](Bytes& b) { b.resize(last(b)); }, "2", install::RecoveryOutcome::kRolledBack,
+        {"complete record lost", [&](Bytes& b) { b.resize(last(b)); }, "2", install::RecoveryOutcome::kIncomplete,
          false},
-        {"record before it torn", [&](Bytes& b) { b.resize(last(b) - 5); }, "2", install::RecoveryOutcome::kRolledBack,
+        {"record before it torn", [&](Bytes& b) { b.resize(last(b) - 5); }, "2", install::RecoveryOutcome::kIncomplete,
          true},
         {"complete record with a wrong checksum", [&](Bytes& b) { b[last(b) + 4] ^= 0x5A; }, "2",
-         install::RecoveryOutcome::kRolledBack, true},
-        {"version step not saved", [](Bytes&) {}, "1", install::RecoveryOutcome::kRolledBack, false},
+         install::RecoveryOutcome::kIncomplete, true},
+        {"version step not saved, its Version unknown", [](Bytes&) {}, "1", install::RecoveryOutcome::kIncomplete,
+         false},
         {"garbage after the complete record", [](Bytes& b) { b += "\x07\x00\x00"; }, "2",
          install::RecoveryOutcome::kCommitted, true},
         {"first record damaged", [](Bytes& b) { b[12] ^= 0x01; }, "2", install::RecoveryOutcome::kDiscarded, true},
@@ -133,7 +146,7 @@ TEST_F(Recovery, DamagedJournalsAreUsedUpToTheirLastWholeRecord)
         EXPECT_EQ(report.damaged, c.damaged);
         EXPECT_FALSE(fs::exists(journal));
         EXPECT_FALSE(fs::exists(game / install::kTrashName));
-        if (c.outcome != install::RecoveryOutcome::kRolledBack) {
+        if (c.outcome != install::RecoveryOutcome::kIncomplete) {
             // Nothing is undone on the strength of what cannot be read.
             EXPECT_EQ(Difference(Snapshot(game), afterA), "");
             EXPECT_TRUE(restored.empty());
@@ -146,11 +159,14 @@ TEST_F(Recovery, DamagedJournalsAreUsedUpToTheirLastWholeRecord)
         // Entries rewritten in place are written once more when the
         // package is installed again; only the length is undone.
         expected["login.dat"].replace(expected["login.dat"].find("AAAA"), 4, "XXXX");
-        EXPECT_EQ(Difference(Snapshot(game), expected), "");
+        // Marked: only the package itself, or a full one, completes it.
+        EXPECT_EQ(Difference(Snapshot(game, {install::kIncompleteName}), expected), "");
+        EXPECT_TRUE(fs::exists(game / install::kIncompleteName));
         EXPECT_EQ(restored, (c.currentVersion == std::string("1") ? std::vector<std::string>{}
                                                                    : std::vector<std::string>{"1"}));
-        // The package offered again ends where an uninterrupted update does.
-        ASSERT_TRUE(Install(game, pkgA, false, "1"));
+        EXPECT_FALSE(Install(game, pkgB, true, "1"));
+        // The package installed again ends where an uninterrupted update does.
+        ASSERT_TRUE(Install(game, pkgA, false, "1", {}, true));
         EXPECT_EQ(Recover(game, "2").outcome, install::RecoveryOutcome::kCommitted);
         EXPECT_EQ(Difference(Snapshot(game), reference), "");
     }
@@ -170,7 +186,7 @@ TEST_F(Recovery, PacksReplacedSinceTheJournalKeepTheirContent)
     WriteAll(game / "login.dat", "new pack data");
 
     const install::RecoveryReport report = Recover(game, "1");
-    EXPECT_EQ(report.outcome, install::RecoveryOutcome::kRolledBack);
+    EXPECT_EQ(report.outcome, install::RecoveryOutcome::kIncomplete);
     EXPECT_EQ(report.leftAlone, (std::vector<std::string>{"login.dat", "login.dat.i", "sound.dat.i"}));
     EXPECT_EQ(ReadAll(game / "login.dat.i"), newIndex);
     EXPECT_EQ(ReadAll(game / "sound.dat.i"), newSound);
@@ -191,16 +207,49 @@ TEST_F(Recovery, PackReplacedByALaterPackageOfTheSameJournalIsUndoneToo)
     WriteAll(journal, bytes);
 
     const install::RecoveryReport report = Recover(game, "1");
-    EXPECT_EQ(report.outcome, install::RecoveryOutcome::kRolledBack);
+    EXPECT_EQ(report.outcome, install::RecoveryOutcome::kIncomplete);
     EXPECT_TRUE(report.leftAlone.empty());
     EXPECT_EQ(ReadAll(game / "login.dat.i"), IndexBytes({{0, 4, 0, 0, 0, 0}, {4, 4, 0, 0, 0, 0}, {8, 4, 0, 0, 0, 0}}));
     EXPECT_EQ(ReadAll(game / "sound.dat.i"), IndexBytes({{0, 3, 0, 0, 0, 0}, {3, 3, 0, 0, 0, 0}}));
     EXPECT_EQ(ReadAll(game / "login.dat").size(), 12u);
 
-    ASSERT_TRUE(Install(game, pkgA, false, "1"));
+    ASSERT_TRUE(Install(game, pkgA, false, "1", {}, true));
     ASSERT_TRUE(Install(game, pkgB, true, "2"));
     EXPECT_EQ(Recover(game, "3").outcome, install::RecoveryOutcome::kCommitted);
     EXPECT_EQ(Difference(Snapshot(game), Uninterrupted(true)), "");
+}
+
+// The journal knows the Version the package brings: an installation that
+// was complete when its version step was cut short is kept, the Version
+// saved.
+TEST_F(Recovery, CompleteInstallationWhoseVersionStepWasCutShortIsKept)
+{
+    ASSERT_TRUE(Install(game, pkgA, false, "1", "2"));
+    const Tree afterA = Snapshot(game, {install::kJournalName, install::kTrashName});
+    const install::RecoveryReport report = Recover(game, "1");
+    EXPECT_EQ(report.outcome, install::RecoveryOutcome::kRolledForward);
+    EXPECT_EQ(report.reachedVersion, "2");
+    EXPECT_EQ(restored, std::vector<std::string>{"2"});
+    EXPECT_EQ(Difference(Snapshot(game), afterA), "");
+    EXPECT_EQ(Difference(Snapshot(game), Uninterrupted(false)), "");
+}
+
+// Only writes the undo reverts (a new directory, an index patch, a
+// deletion list): undone, the installation is the old one exactly and is
+// not marked.
+TEST_F(Recovery, InstallationTheUndoRevertsWhollyIsTheOldOneAgain)
+{
+    const fs::path pkgC = dir / "temp/c";
+    WriteAll(pkgC / "newdir/n.txt", "n");
+    WriteAll(pkgC / "del.lst", "old.txt");
+    WriteAll(pkgC / "sound.dat.i", PatchBytes({{{0, 7, 4, 4, 4, 4}, 1}, {{0, 8, 5, 5, 5, 5}, 5}}));
+    const Tree before = Snapshot(game);
+    ASSERT_TRUE(Install(game, pkgC, false, "1"));
+    Bytes bytes = ReadAll(journal);
+    bytes.resize(RecordStarts(bytes).back());
+    WriteAll(journal, bytes);
+    EXPECT_EQ(Recover(game, "1").outcome, install::RecoveryOutcome::kRolledBack);
+    EXPECT_EQ(Difference(Snapshot(game), before), "");
 }
 
 TEST_F(Recovery, UnfinishedInstallationBlocksTheNextPackage)
@@ -215,7 +264,7 @@ TEST_F(Recovery, UnfinishedInstallationBlocksTheNextPackage)
     EXPECT_FALSE(install::InstallPackage(target, Wx(pkgB), Wx(pkgB), true, "2"));
     EXPECT_FALSE(fs::exists(game / "b.txt"));
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].Find(wxS("undone at the next start")), wxNOT_FOUND);
+    EXPECT_NE(log.errors[0].Find(wxS("completed or undone at the next start")), wxNOT_FOUND);
 }
 
 TEST(JournalFile, ReadsTheRecordsBeforeTheFirstDamagedOne)

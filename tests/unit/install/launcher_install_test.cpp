@@ -119,16 +119,16 @@ TEST_F(LauncherInstall, BeginPackageInstallMeasuresTheTreeToFitTheCounters)
     fs::resize_file(pkg / "big.dat", 6 * gib);
     WriteAll(pkg / "sub/.hidden", "12345");
     record.installedBytes = 77;
-    ASSERT_TRUE(record.BeginPackageInstall(Wx(pkg)));
+    ASSERT_TRUE(record.BeginPackageInstall({Wx(pkg)}));
     EXPECT_EQ(record.installProgressShift, 1u);
     EXPECT_EQ(record.totalInstallBytes, static_cast<std::uint32_t>((6 * gib + 5) >> 1));
     EXPECT_EQ(record.installedBytes, 0u);
 
     fs::remove(pkg / "big.dat");
-    ASSERT_TRUE(record.BeginPackageInstall(Wx(pkg)));
+    ASSERT_TRUE(record.BeginPackageInstall({Wx(pkg)}));
     EXPECT_EQ(record.installProgressShift, 0u);
     EXPECT_EQ(record.totalInstallBytes, 5u);
-    EXPECT_FALSE(record.BeginPackageInstall(Wx(dir / "no such package")));
+    EXPECT_FALSE(record.BeginPackageInstall({Wx(dir / "no such package")}));
 }
 
 TEST_F(LauncherInstall, SelfUpdatePackageNotInstalledClearsLVersion)

@@ -42,6 +42,13 @@ public:
     std::wstring GetServerVersion() override { return TheScript().serverVersion; }
     std::wstring GetServerLVersion() override { return TheScript().serverLVersion; }
     std::int32_t QueryStep() override { return ++TheScript().queryStepCalls; }
+    bool DescribeReadyPackage(std::wstring& from, std::wstring& to) override
+    {
+        if (!ready_ || ready_->packageTo.empty()) return false;
+        from = ready_->packageFrom;
+        to = ready_->packageTo;
+        return true;
+    }
     void Release() override
     {
         ++TheScript().objectsReleased;
@@ -61,7 +68,9 @@ private:
             onEvent(e.file.c_str(), e.done, e.total, false, holder, false, false);
             break;
         case K::Ready:
+            ready_ = &e;
             onEvent(e.file.c_str(), e.done, e.total, true, holder, false, e.serviceFilesOnly);
+            ready_ = nullptr;
             break;
         case K::VersionStep:
             installed_ = e.installedVersion;
@@ -77,6 +86,7 @@ private:
     }
 
     std::wstring installed_;
+    const scripted::Event* ready_ = nullptr;
 };
 
 }  // namespace

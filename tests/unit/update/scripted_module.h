@@ -20,6 +20,10 @@ struct Event {
     std::int32_t done = 0;
     std::int32_t total = 0;
     bool serviceFilesOnly = false;
+    // Ready: what DescribeReadyPackage answers during the event ("*" for a
+    // full package); an empty packageTo answers false.
+    std::wstring packageFrom;
+    std::wstring packageTo;
     // VersionStep: what GetInstalledVersion answers from this event on.
     std::wstring installedVersion;
     // Runs just before the event is sent (a download that lands).

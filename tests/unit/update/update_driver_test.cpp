@@ -112,9 +112,9 @@ TEST_F(UpdateDriver, FailedPackageStopsLaterPackagesAndVersions)
              testsupport::WriteFile(p, "not a zip archive");
          },
          kUnzipFailure, false},
-        // A pack index that is not one cannot be merged into the installation.
-        {"install",
-         [](const fs::path& p) { ASSERT_TRUE(WriteZip(p, {{"a.txt", "x"}, {"login.dat.i", "not an index"}})); },
+        // A pack index that is not one cannot be merged into the installation;
+        // nothing else was written, so undoing it leaves the old version.
+        {"install", [](const fs::path& p) { ASSERT_TRUE(WriteZip(p, {{"login.dat.i", "not an index"}})); },
          kInstallFailure, false},
         {"game client not ended", [this](const fs::path& p) {
              endGameClientResult = false;
@@ -171,7 +171,7 @@ TEST_F(UpdateDriver, TrePackageCopiesIndexesPlainly)
 
     EXPECT_EQ(testsupport::ReadFile(game / "login.dat.i"), "plain copy");
     EXPECT_EQ(StoredVersion("Version"), "1.0.3");
-    EXPECT_TRUE(fs::exists(package)) << "only .upd packages remove their download directory";
+    EXPECT_TRUE(fs::exists(temp / "full-1.0.3")) << "only .upd packages remove their download directory";
     EXPECT_EQ(LogText(), "");
 }
 
