@@ -36,7 +36,7 @@ public:
     {
         if (frame_ && frame_->runLog) RUNLOG_MESSAGE(text);
     }
-    void Warning(const wxString& text)
+    void Warning(const wxString& text) override
     {
         if (frame_ && frame_->runLog) RUNLOG_WARNING(text);
     }

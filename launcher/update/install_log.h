@@ -8,5 +8,6 @@ class InstallLog {
 public:
     virtual ~InstallLog() = default;
     virtual void Error(const wxString& text) = 0;
+    virtual void Warning(const wxString& text) = 0;
     virtual void Message(const wxString& text) = 0;
 };

@@ -258,6 +258,21 @@ bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackI
     return !journal || RecordIndexDone(*journal, index, edits, checksum);
 }
 
+// After the load error record: a package index whose length fits whole
+// index records (20 bytes) and not patch records (24 bytes) is a whole
+// index where the merge needs a patch.
+void WarnOfWholeIndex(InstallLog* log, const wxString& packageIndexPath)
+{
+    struct stat st {};
+    if (!log || ::stat(install::FsPath(packageIndexPath).c_str(), &st) != 0 || st.st_size < kHeaderSize) return;
+    const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) - kHeaderSize;
+    if (records % kPackRecordSize != 0 || records % kPatchRecordSize == 0) return;
+    log->Warning(LOCATED_TEXT("%s(%d): %s holds whole index records, not a patch: a package made from an empty tree "
+                              "(a full package) was installed over an installation, or a \".tre\" package was named "
+                              "\".upd\"",
+                              packageIndexPath));
+}
+
 bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const OpenPackFile& data,
                 const OpenPackFile& index, const PatchIndex& patch, PackIndex& installed,
                 const wxString& installedIndexPath, const wxString& packageIndexPath, InstallLog* log)
@@ -275,6 +290,7 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
+        WarnOfWholeIndex(log, packageIndexPath);
         return false;
     }
     // Entries rewritten in place are written again, byte for byte, when
@@ -385,6 +401,7 @@ bool MergeDataFiles(install::InstallDir& dir, const wxString& packageIndexPath, 
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
                                     installedIndexPath, packageIndexPath));
         }
+        WarnOfWholeIndex(log, packageIndexPath);
         return false;
     }
     installed.path = installedIndexPath;

@@ -68,6 +68,7 @@ Tree ReadTree(const fs::path& root)
 class NullLog : public InstallLog {
 public:
     void Error(const wxString&) override {}
+    void Warning(const wxString&) override {}
     void Message(const wxString&) override {}
 };
 

@@ -3,10 +3,14 @@
 // 127.0.0.1: two game packages are installed in order, then the launcher
 // package is handed to the self-update program.
 #include "tests/integration/liveupdate/nginx_server.h"
+#include "tests/integration/liveupdate/pack_files.h"
 #include "tests/integration/liveupdate/process_runner.h"
 #include "update_fixture.h"
 
 #include "platform/duilib/window_system.h"
+#include "unit/install/tree_snapshot.h"
+
+#include <random>
 
 using namespace updatetest;
 
@@ -64,6 +68,105 @@ TEST_F(RealModuleUpdate, InstallsTheChainThenHandsTheLauncherOver)
     EXPECT_FALSE(fs::exists(game / "launcher"));
     EXPECT_EQ(record.liveUpdate, nullptr) << "the finished update releases the module";
     EXPECT_EQ(LogText(), "");
+}
+
+// A repository that offers only the full package of its Version, served to
+// an installation of another Version that has packs and files the offered
+// one lacks: the game's files end as a fresh installation of that Version
+// has them. The same path serves a rollback (a newer serial naming an older
+// Version).
+class FullPackageUpdate : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        std::mt19937 rng(1217);
+        // Version 1.0 and 1.1 differ in every kind of file; the packs hold
+        // local entries.
+        for (const char* version : {"1.0", "1.1"}) {
+            const fs::path tree = dir / "trees" / version;
+            const testutil::Pack login = testutil::RandomPack(rng, 40, 300);
+            const testutil::Pack map = testutil::RandomPack(rng, 25, 200);
+            Write(tree / "data/login.dat", login.data);
+            Write(tree / "data/login.dat.i", testutil::IndexBytes(login));
+            Write(tree / "data/map.dat", map.data);
+            Write(tree / "data/map.dat.i", testutil::IndexBytes(map));
+            Write(tree / "tn.exe", testutil::RandomBytes(rng, 5000));
+            Write(tree / "readme.txt", std::string("version ") + version);
+            Write(tree / "data" / (std::string("only-") + version + ".map"), "kept by one version");
+        }
+        fs::create_directories(dir / "empty");
+        fs::create_directories(www / "game/packages");
+        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", dir.dir() + "private.key", dir.dir() + "public.key"}), 0);
+        fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "LiveUpdate.dll", game / "LiveUpdate.dll");
+        fs::copy_file(dir / "public.key", game / "liveupdate.pub");
+        testsupport::WriteFile(game / "liveupdate.ini", "ConnectTimeout = 2\nLowSpeedLimit = 1024\nLowSpeedTime = 2\n");
+        WriteProtectionFiles();
+    }
+
+    static void Write(const fs::path& path, const std::string& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        testsupport::WriteFile(path, bytes);
+    }
+
+    // Publishes the full package of version alone.
+    void Publish(const std::string& version)
+    {
+        const fs::path packages = www / "game/packages";
+        fs::remove_all(packages);
+        fs::create_directories(packages);
+        ASSERT_EQ(testutil::RunProgram(tool, {"package", (dir / "empty").string(), (dir / "trees" / version).string(),
+                                              (packages / ("full-" + version + ".upd")).string()}),
+                  0);
+        const std::string manifest = (www / "game/update.xml").string();
+        ASSERT_EQ(testutil::RunProgram(tool, {"manifest", packages.string(), manifest, "--version", version,
+                                              "--lversion", "8"}),
+                  0);
+        ASSERT_EQ(testutil::RunProgram(tool, {"sign", dir.dir() + "private.key", manifest}), 0);
+    }
+
+    // The game as a tree: what the installation holds but the launcher's
+    // own files and settings.
+    installtest::Tree GameFiles() const
+    {
+        return installtest::Snapshot(game, {"LiveUpdate.dll", "liveupdate.pub", "liveupdate.ini", "liveupdate.serial",
+                                            "version.ini", "run.log", "temp", "reRare.dll", "reRare.exe"});
+    }
+
+    const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
+    fs::path www = dir / "www";
+};
+
+TEST_F(FullPackageUpdate, InstalledOverAnotherVersionGivesAFreshInstallation)
+{
+    struct Case {
+        const char* name;
+        const char* installed;
+        const char* offered;
+    };
+    for (const Case& c : {Case{"forward", "1.0", "1.1"}, Case{"rollback", "1.1", "1.0"}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"data", "tn.exe", "readme.txt"}) fs::remove_all(game / name);
+        fs::copy(dir / "trees" / c.installed, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        WriteVersions(c.installed, "8");
+        Publish(c.offered);
+        testutil::NginxServer server(www.string() + "/");
+        ASSERT_TRUE(server.running());
+        record.updateVersionUrl1 = wxString::FromUTF8(server.url("/game/update.xml"));
+        record.cdnUpdateVersionUrl.clear();
+        record.versionChecked = false;
+        record.packageFailed = false;
+
+        RunDriver();
+
+        EXPECT_EQ(StoredVersion("Version"), c.offered);
+        EXPECT_EQ(installtest::Difference(GameFiles(), installtest::Snapshot(dir / "trees" / c.offered)), "");
+        for (const char* ours : {"install.journal", "install.trash", "install.package", "install.incomplete"})
+            EXPECT_FALSE(fs::exists(game / ours)) << ours;
+        EXPECT_TRUE(EnterGameEnabled() || !record.installIncomplete);
+        EXPECT_EQ(LogText(), "");
+    }
 }
 
 }  // namespace

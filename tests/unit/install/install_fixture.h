@@ -102,8 +102,10 @@ namespace installtest {
 class CollectingLog : public InstallLog {
 public:
     void Error(const wxString& text) override { errors.push_back(text); }
+    void Warning(const wxString& text) override { warnings.push_back(text); }
     void Message(const wxString& text) override { messages.push_back(text); }
     std::vector<wxString> errors;
+    std::vector<wxString> warnings;
     std::vector<wxString> messages;
 };
 

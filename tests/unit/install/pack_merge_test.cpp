@@ -118,6 +118,38 @@ TEST_F(PackMerge, RefusesBrokenInputsAndLeavesTheInstalledPackAlone)
     }
 }
 
+// A whole index (20-byte records) where the merge needs a patch: refused
+// with the load error and a warning that names the likely mistake; a patch
+// that fails for another reason gets no such warning.
+TEST_F(PackMerge, WholeIndexWhereAPatchBelongsNamesTheLikelyCause)
+{
+    struct Case {
+        const char* name;
+        Bytes packageIndex;
+        std::size_t warnings;
+    };
+    std::vector<Rec> whole;
+    for (std::uint32_t i = 0; i < 7; ++i) whole.push_back({i * 100, 100, 1, 2, 3, 4});
+    const std::vector<Case> cases = {
+        {"whole index of a full package", IndexBytes(whole), 1},
+        {"patch past the package data", PatchBytes({{{0, 9, 0, 0, 0, 0}, 0}}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        WriteAll(Inst("login.dat"), kData);
+        WriteAll(Inst("login.dat.i"), IndexBytes(kIndex));
+        WriteAll(Pkg("login.dat"), "abc");
+        WriteAll(Pkg("login.dat.i"), c.packageIndex);
+        CollectingLog log;
+        EXPECT_FALSE(pack::MergeDataFiles(Wx(Pkg("login.dat.i")), Wx(Inst("login.dat.i")), &log));
+        EXPECT_EQ(log.errors.size(), 1u);
+        ASSERT_EQ(log.warnings.size(), c.warnings);
+        if (c.warnings) EXPECT_NE(log.warnings[0].Find(wxS("a full package")), wxNOT_FOUND) << log.warnings[0];
+        EXPECT_EQ(ReadAll(Inst("login.dat.i")), IndexBytes(kIndex));
+    }
+}
+
 TEST_F(PackMerge, PackNotInstalledIsCopiedUnchanged)
 {
     const Bytes index = IndexBytes({{0, 3, 1, 1, 1, 1}});
