@@ -86,7 +86,7 @@ struct RefusalCase {
 class RefusedManifest : public RealModuleUpdate, public ::testing::WithParamInterface<RefusalCase> {
 public:
     fs::path Game() const { return game; }
-    fs::path Dir() const { return dir; }
+    fs::path Dir() const { return dir.path(); }
     fs::path Www() const { return www; }
 };
 
@@ -107,8 +107,10 @@ TEST_P(RefusedManifest, ReasonIsLoggedBeforeTheConnectRecord)
     const std::string log = LogText();
     const size_t connect = log.find("can not connect update server! may be update server not open! ");
     ASSERT_NE(connect, std::string::npos) << log;
+    const std::string url = server.url("/game/update.xml");
     for (std::string part : GetParam().reason) {
-        if (part == "{url}") part = server.url("/game/update.xml");
+        for (size_t at = part.find("{url}"); at != std::string::npos; at = part.find("{url}"))
+            part.replace(at, 5, url);
         const size_t at = log.find(part);
         EXPECT_LT(at, connect) << part << "\n" << log;
     }
