@@ -89,7 +89,8 @@ PlanReview ReviewPlans(const Manifest& manifest, const KnownInstallations& known
                                    "; they take the full package");
         } else {
             review.failures.push_back(who + ": no chain of packages reaches " + manifest.version +
-                                      " and there is no full package");
+                                      " and there is no full package; add full-" + manifest.version +
+                                      ".upd or the step packages from " + from);
         }
     }
     if (manifest.launcher) return review;

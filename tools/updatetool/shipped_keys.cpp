@@ -51,8 +51,8 @@ std::vector<std::string> SigningKeys(const std::vector<std::string>& keys, const
     std::sort(signers.begin(), signers.end());
     std::vector<std::string> named;
     for (size_t k : signers)
-        named.push_back("key " + std::to_string(k + 1) + " of " + std::to_string(keys.size()) + " (fingerprint " +
-                        liveupdate::KeyFingerprint(keys[k]) + ")");
+        named.push_back("key " + std::to_string(k + 1) + " of " + std::to_string(keys.size()) + ", fingerprint " +
+                        liveupdate::KeyFingerprint(keys[k]));
     return named;
 }
 

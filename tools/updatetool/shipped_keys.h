@@ -24,7 +24,7 @@ struct ShippedKeys {
 bool ReadDirectoryKeys(const std::string& launcherDir, ShippedKeys& shipped, std::string& error);
 bool ReadPackageKeys(const std::string& packagePath, ShippedKeys& shipped, std::string& error);
 
-// "key 2 of 3 (fingerprint 0123456789abcdef)" for every key that verifies
+// "key 2 of 3, fingerprint 0123456789abcdef" for every key that verifies
 // one of the manifest's signatures; empty when none does.
 std::vector<std::string> SigningKeys(const std::vector<std::string>& keys, const ManifestFile& manifest);
 

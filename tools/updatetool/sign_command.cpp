@@ -182,7 +182,7 @@ int SignCommand(const Args& args)
     if (!checkKeys.empty() && !AnyVerifies(checkKeys, signedBytes, signatures)) {
         PrintError("the signature made with " + keyPaths.front() + (keyPaths.size() > 1 ? " and the other keys" : "") +
                    " does not verify with the public key(s) given with --check-key: installations would refuse it; "
-                   "nothing was written");
+                   "sign with the private key of one of them; nothing was written");
         return kExitFailed;
     }
     if (published.launcherKeys.shipped && !AnyVerifies(published.launcherKeys.keys, signedBytes, signatures)) {

@@ -71,7 +71,7 @@ bool VerifyPackage(const fs::path& manifestDir, const liveupdate::PackageFile& f
 {
     std::string problem;
     if (liveupdate::HasScheme(file.url)) {
-        problem = "absolute address, cannot be checked locally";
+        problem = "absolute address, cannot be checked locally: check it with --published";
     } else {
         std::string relative = file.url.substr(0, file.url.find_first_of("?#"));
         std::string hex;
@@ -82,6 +82,7 @@ bool VerifyPackage(const fs::path& manifestDir, const liveupdate::PackageFile& f
             problem = "size " + std::to_string(size) + " instead of " + std::to_string(file.size);
         else if (hex != file.sha256)
             problem = "SHA-256 " + hex + " instead of " + file.sha256;
+        if (!problem.empty()) problem += ": write the manifest again from the packages that go out";
     }
     if (problem.empty()) {
         Ok(file.url);

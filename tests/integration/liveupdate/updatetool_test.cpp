@@ -94,6 +94,10 @@ TEST_F(UpdateTool, ArgumentErrorsExitWithTwo)
         {"package", "old", "new"},
         {"package", "old", "new", "p.zip"},
         {"launcher-package", "dir", "launcher-7.tre"},
+        {"verify", "key", "m.xml", "--published"},
+        {"verify", "key", "m.xml", "--lversion-installed", "extra"},
+        {"package", "old", "new", "p.upd", "--overwrite", "extra"},
+        {"sign", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "m.xml"},
     };
     for (const auto& args : wrong) EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args) << output();
     EXPECT_EQ(Run({"help"}), 0);
@@ -280,6 +284,7 @@ struct PlanCase {
     const char* version;
     const char* said;  // empty: verified
     const char* noted = "";
+    bool lversionInstalled = true;  // no launcher package: every installation has LVersion 7
 };
 
 class VerifyPlans : public UpdateTool, public ::testing::WithParamInterface<PlanCase> {};
@@ -308,8 +313,9 @@ TEST_P(VerifyPlans, FindWhatInstallationsWouldRunInto)
     WriteText(repo + "update.xml", bytes);
     WriteText(repo + "update.xml.sig", SignatureText(seed, bytes));
     WriteText(Path("k.pub"), liveupdate::FormatPublicKeyPem(raw));
-    // No launcher package: every installation has LVersion 7.
-    const int exit = Run({"verify", Path("k.pub"), repo + "update.xml", "--lversion-installed"});
+    std::vector<std::string> args{"verify", Path("k.pub"), repo + "update.xml"};
+    if (c.lversionInstalled) args.push_back("--lversion-installed");
+    const int exit = Run(args);
     EXPECT_NE(output().find(c.noted), std::string::npos) << output();
     if (c.said[0] == '\0') {
         EXPECT_EQ(exit, 0) << output();
@@ -327,7 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "FAILED  plan: installations at 1.0.1: no chain of packages reaches 1.0.3"},
         PlanCase{"GapInTheChainTakesTheFullPackage", {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3",
                  "", "note    installations at 1.0.0: no chain of step packages reaches 1.0.3; they take the full"},
-        PlanCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, "1.0.3", "FAILED  plan: no full package"}),
+        PlanCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, "1.0.3", "FAILED  plan: no full package"},
+        PlanCase{"NoLauncherPackage", {{"*", "1.0.3"}}, "1.0.3",
+                 "FAILED  plan: no launcher package: installations at another LVersion than 7 would stop there; add "
+                 "the launcher package launcher-7.upd",
+                 "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTool, VerifyRefusesAddressesOutOfTheRepository)
@@ -802,6 +812,7 @@ public:
         fs::copy(repository_.www() + "game", Path("next"), fs::copy_options::recursive);
     }
     using UpdateTool::Path;
+    using UpdateTool::PublicKeyFile;
     using UpdateTool::Run;
     std::string Live() const { return repository_.www() + "game/"; }
     std::string Next() const { return Path("next/"); }
@@ -873,6 +884,16 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       1,
                       "FAILED  published packages/1.0.3_1.0.4.upd: not on the server (" /* 404 */},
+        PublishedCase{"LauncherPackageNotUploaded",
+                      [](Published& t) {
+                          WriteText(t.Path("launcher/launcherupdate.exe"), "program");
+                          fs::copy_file(t.PublicKeyFile(), t.Path("launcher/liveupdate.pub"));
+                          t.Run({"launcher-package", t.Path("launcher"), t.Next() + "packages/launcher-8.upd"});
+                          t.Manifest("1.0.3", {"--lversion", "8"});
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1, "FAILED  published packages/launcher-8.upd: not on the server ("},
         PublishedCase{"StaleSerial",
                       [](Published& t) {
                           t.RaiseLiveSerial();
