@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         !Tool({"package", oldTree.native(), newTree.native(), (packages / "1.0.0_1.0.1.upd").native()}) ||
         !Tool({"keygen", (dir / "private.pem").native(), (dir / "public.pem").native()}) ||
         !Tool({"manifest", packages.native(), (www / "update.xml").native(), "--version", "1.0.1", "--lversion",
-               "1"}) ||
+               "1", "--lversion-installed"}) ||
         !Tool({"sign", (dir / "private.pem").native(), (www / "update.xml").native()})) {
         std::fprintf(stderr, "cannot make the repository in %s\n", dir.c_str());
         return 1;

@@ -3,30 +3,36 @@
 namespace liveupdate {
 namespace {
 
-struct MemorySink {
+struct SinkState {
     CURL* handle;
-    std::string* body;
-    size_t maxBytes;
+    const BodySink* sink;
+    std::uint64_t maxBytes;
+    std::uint64_t received = 0;
     bool tooLarge = false;
     bool badStatus = false;
+    bool refused = false;
 };
 
-size_t WriteToMemory(char* data, size_t size, size_t count, void* user)
+size_t WriteToSink(char* data, size_t size, size_t count, void* user)
 {
-    auto* sink = static_cast<MemorySink*>(user);
+    auto* state = static_cast<SinkState*>(user);
     size_t n = size * count;
     // The body of an answer other than 200 is never read.
     long status = 0;
-    curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
-        sink->badStatus = true;
+        state->badStatus = true;
         return 0;
     }
-    if (sink->body->size() + n > sink->maxBytes) {
-        sink->tooLarge = true;
+    if (n > state->maxBytes - state->received) {
+        state->tooLarge = true;
         return 0;
     }
-    sink->body->append(data, n);
+    state->received += n;
+    if (!(*state->sink)(data, n)) {
+        state->refused = true;
+        return 0;
+    }
     return n;
 }
 
@@ -50,34 +56,54 @@ std::string DescribeCurlResult(CURLcode code, const char* errorBuffer)
     return text + ")";
 }
 
-bool FetchToMemory(const std::string& url, size_t maxBytes, const TransferSettings& settings, std::string& body,
-                   std::string& error)
+bool FetchToSink(const std::string& url, std::uint64_t maxBytes, const TransferSettings& settings, const BodySink& sink,
+                 long& status, std::string& error)
 {
-    body.clear();
+    status = 0;
     CurlHandle handle(curl_easy_init());
     if (!handle || !ApplyTransferOptions(handle.get(), url, settings)) {
         error = "cannot set up a transfer for " + url;
         return false;
     }
-    MemorySink sink{handle.get(), &body, maxBytes};
+    SinkState state{handle.get(), &sink, maxBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, WriteToMemory);
-    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, WriteToSink);
+    curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(handle.get(), CURLOPT_ERRORBUFFER, errorBuffer);
     CURLcode rc = curl_easy_perform(handle.get());
-    long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (sink.tooLarge) {
+    if (state.tooLarge) {
         error = url + ": answer larger than " + std::to_string(maxBytes) + " bytes";
-    } else if (sink.badStatus || (rc == CURLE_OK && status != 200)) {
+    } else if (state.badStatus || (rc == CURLE_OK && status != 200)) {
         error = url + ": HTTP status " + std::to_string(status);
+    } else if (state.refused) {
+        error = url + ": the answer could not be taken";
     } else if (rc != CURLE_OK) {
         error = url + ": " + DescribeCurlResult(rc, errorBuffer);
     } else {
         return true;
     }
+    return false;
+}
+
+bool FetchToMemory(const std::string& url, size_t maxBytes, const TransferSettings& settings, std::string& body,
+                   long& status, std::string& error)
+{
+    body.clear();
+    const BodySink append = [&body](const char* data, size_t size) {
+        body.append(data, size);
+        return true;
+    };
+    if (FetchToSink(url, maxBytes, settings, append, status, error)) return true;
     body.clear();
     return false;
+}
+
+bool FetchToMemory(const std::string& url, size_t maxBytes, const TransferSettings& settings, std::string& body,
+                   std::string& error)
+{
+    long status = 0;
+    return FetchToMemory(url, maxBytes, settings, body, status, error);
 }
 
 }  // namespace liveupdate

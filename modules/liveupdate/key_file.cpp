@@ -2,6 +2,7 @@
 
 #include "base64.h"
 #include "ed25519.h"
+#include "sha256.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -151,15 +152,21 @@ bool ReadKeyFile(const std::string& path, KeyFileContent& content, std::string& 
     text.resize(kMaxFileSize + 1);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
+    return ParseKeyText(text, path, content, error);
+}
+
+bool ParseKeyText(const std::string& text, const std::string& name, KeyFileContent& content, std::string& error)
+{
+    content = KeyFileContent{};
     if (text.size() > kMaxFileSize) {
-        error = path + " is too large for a key file";
+        error = name + " is too large for a key file";
         return false;
     }
     if (ReadPemBlocks(text, content)) return true;
     std::string why;
     if (DecodeBase64Text(text, kEd25519KeySize, content.oldFormatKey, why)) return true;
     content.oldFormatKey.clear();
-    error = path + " holds no key (neither PEM nor the older base64 form: " + why + ")";
+    error = name + " holds no key (neither PEM nor the older base64 form: " + why + ")";
     return false;
 }
 
@@ -182,17 +189,30 @@ bool ReadTrustedKeys(const std::string& path, std::vector<std::string>& keys, st
     keys.clear();
     problems.clear();
     KeyFileContent content;
-    if (!ReadKeyFile(path, content, error)) return false;
+    return ReadKeyFile(path, content, error) && TrustedKeysOf(content, path, keys, problems, error);
+}
+
+bool TrustedKeysOf(const KeyFileContent& content, const std::string& name, std::vector<std::string>& keys,
+                   std::vector<std::string>& problems, std::string& error)
+{
     keys = content.publicKeys;
     if (!content.oldFormatKey.empty()) keys.push_back(content.oldFormatKey);
     problems = content.problems;
     // A private key is never a trust anchor, whatever else the file holds.
     if (!content.privateSeed.empty()) problems.push_back("a private key, which must not leave the operator");
     if (keys.empty()) {
-        error = path + " holds no public key (it holds " + DescribeKeyFile(content) + ")";
+        error = name + " holds no public key (it holds " + DescribeKeyFile(content) + ")";
         return false;
     }
     return true;
+}
+
+std::string KeyFingerprint(const std::string& publicKey)
+{
+    Sha256 hash;
+    std::string hex;
+    if (!hash.Update(publicKey.data(), publicKey.size()) || !hash.FinishHex(hex)) return "?";
+    return hex.substr(0, 16);
 }
 
 std::string FormatPrivateKeyPem(const std::string& privateSeed)

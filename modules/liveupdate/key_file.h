@@ -2,8 +2,8 @@
 // PKCS#8 "PRIVATE KEY" for the operator, one or more SubjectPublicKeyInfo
 // "PUBLIC KEY" blocks for installations ("liveupdate.pub"). The older key
 // files, one line of base64 of the raw 32-byte key, still read; such a file
-// does not say whether it holds a public or a private key. Signatures are
-// one line of base64.
+// does not say whether it holds a public or a private key. Signature files:
+// signature_file.h.
 #pragma once
 
 #include <string>
@@ -26,6 +26,9 @@ struct KeyFileContent {
 // Reads a key file of at most 64 KiB. False when it cannot be read or holds
 // neither a PEM block nor an older base64 key; error tells why.
 bool ReadKeyFile(const std::string& path, KeyFileContent& content, std::string& error);
+// The same for a key file's text, named name in messages (a file inside a
+// package, for example).
+bool ParseKeyText(const std::string& text, const std::string& name, KeyFileContent& content, std::string& error);
 // What the file holds, for messages: "a PEM public key", "2 PEM public
 // keys", "a PEM private key", "an old-format base64 key", ...
 std::string DescribeKeyFile(const KeyFileContent& content);
@@ -36,6 +39,13 @@ std::string DescribeKeyFile(const KeyFileContent& content);
 // is left.
 bool ReadTrustedKeys(const std::string& path, std::vector<std::string>& keys, std::vector<std::string>& problems,
                      std::string& error);
+// The same for a key file's text (see ParseKeyText).
+bool TrustedKeysOf(const KeyFileContent& content, const std::string& name, std::vector<std::string>& keys,
+                   std::vector<std::string>& problems, std::string& error);
+
+// A short name of a raw public key for messages: the first 16 hex digits
+// of its SHA-256.
+std::string KeyFingerprint(const std::string& publicKey);
 
 // PEM texts of raw Ed25519 keys; empty when OpenSSL refuses.
 std::string FormatPrivateKeyPem(const std::string& privateSeed);

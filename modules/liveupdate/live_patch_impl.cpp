@@ -7,6 +7,8 @@
 #include "module_log.h"
 #include "package_download.h"
 #include "serial_store.h"
+#include "sha256.h"
+#include "signature_file.h"
 #include "update_plan.h"
 #include "url_resolve.h"
 
@@ -28,7 +30,6 @@ namespace {
 constexpr const char* kKeyFile = "liveupdate.pub";
 constexpr const char* kSettingsFile = "liveupdate.ini";
 constexpr const char* kDownloadDir = "temp/";
-constexpr size_t kMaxSignatureBytes = 1024;
 // Between whole percents (a slow or stalled server) the launcher's progress
 // function is still asked this often, so that a launcher that is closing
 // ends the download at once rather than at the next percent.
@@ -82,26 +83,28 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         LogError("no trusted key, updates are refused: " + error);
         return false;
     }
-    std::string body, signatureText, signature;
+    std::string body, signatureText;
     if (!FetchToMemory(versionUrl_, kMaxManifestBytes, settings_, body, error)) {
         LogWarning("manifest not fetched: " + error);
         return false;
     }
     const std::string signatureUrl = versionUrl_ + ".sig";
-    if (!FetchToMemory(signatureUrl, kMaxSignatureBytes, settings_, signatureText, error)) {
+    if (!FetchToMemory(signatureUrl, kMaxSignatureFileBytes, settings_, signatureText, error)) {
         LogError("manifest signature not fetched, manifest refused: " + error);
         return false;
     }
-    if (!DecodeBase64Text(signatureText, kEd25519SignatureSize, signature, error)) {
+    std::vector<std::string> signatures;
+    if (!ParseSignatureFile(signatureText, signatures, error)) {
         LogError("malformed manifest signature " + signatureUrl + ": " + error);
         return false;
     }
-    const bool signedByTrustedKey = std::any_of(publicKeys.begin(), publicKeys.end(), [&](const std::string& key) {
-        return VerifyEd25519(key, body, signature);
-    });
-    if (!signedByTrustedKey) {
+    // Any signature by any trusted key: during a key rotation the file
+    // holds the old key's and the new key's.
+    if (MatchSignatures(publicKeys, body, signatures).empty()) {
         LogError(std::string("manifest signature does not match the trusted key") + (publicKeys.size() > 1 ? "s" : "") +
-                 ", manifest refused: " + versionUrl_);
+                 ", manifest refused: no signature in " + signatureUrl + " verifies " + versionUrl_ + " with a key of " +
+                 kKeyFile + " (the two files are of different releases, or the manifest was signed with a key this "
+                 "installation does not trust)");
         return false;
     }
     Manifest manifest;
@@ -109,24 +112,31 @@ bool LivePatchImpl::Connect(const wchar_t* url, const wchar_t* localVersion, std
         LogError("signed manifest " + versionUrl_ + " is malformed: " + error);
         return false;
     }
-    std::string stale;
-    if (!CheckFreshness(manifest, true, stale)) {
+    std::string digest, stale;
+    Sha256 hash;
+    if (!hash.Update(body.data(), body.size()) || !hash.FinishHex(digest)) {
+        LogError("cannot hash the manifest " + versionUrl_);
+        return false;
+    }
+    if (!CheckFreshness(manifest, digest, true, stale)) {
         LogError("manifest " + versionUrl_ + " refused: " + stale);
         return false;
     }
     manifest_ = std::move(manifest);
+    manifestSha256_ = digest;
     connected_ = true;
     return true;
 }
 
-bool LivePatchImpl::CheckFreshness(const Manifest& manifest, bool store, std::string& reason)
+bool LivePatchImpl::CheckFreshness(const Manifest& manifest, const std::string& sha256, bool store, std::string& reason)
 {
     const std::string serialPath = moduleDir_ + kSerialFile;
-    std::optional<std::uint64_t> accepted;
+    std::optional<AcceptedManifest> accepted;
     std::string problem;
-    if (!ReadAcceptedSerial(serialPath, accepted, problem)) LogWarning(problem);
-    if (!IsFresh(manifest, accepted, static_cast<std::int64_t>(std::time(nullptr)), reason)) return false;
-    if (store && (!accepted || *manifest.serial > *accepted) && !StoreAcceptedSerial(serialPath, *manifest.serial))
+    if (!ReadAcceptedManifest(serialPath, accepted, problem)) LogWarning(problem);
+    if (!IsFresh(manifest, sha256, accepted, static_cast<std::int64_t>(std::time(nullptr)), reason)) return false;
+    if (store && RaisesAccepted(manifest, sha256, accepted) &&
+        !StoreAcceptedManifest(serialPath, {*manifest.serial, sha256}))
         LogWarning("cannot record the accepted serial in " + serialPath);
     return true;
 }
@@ -147,7 +157,7 @@ bool LivePatchImpl::RunUpdate(std::wstring& version, std::wstring& lVersion)
     // The manifest may have expired, or another run may have accepted a
     // newer one, since Connect.
     std::string stale;
-    if (!CheckFreshness(manifest_, false, stale)) return Stuck("manifest " + versionUrl_ + " refused: " + stale);
+    if (!CheckFreshness(manifest_, manifestSha256_, false, stale)) return Stuck("manifest " + versionUrl_ + " refused: " + stale);
     installedVersion_ = version;
     for (;;) {
         std::vector<const GamePackage*> plan;
@@ -220,8 +230,10 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
     }
     ProgressReports reports;
     bool stopped = false;
+    // Once the launcher has asked for the end, the stop stands: libcurl may
+    // report progress again while the transfer winds down.
     DownloadProgress progress = [&](std::uint64_t done, std::uint64_t total) {
-        stopped = !ReportProgress(path, done, total, reports);
+        if (!stopped && !ReportProgress(path, done, total, reports)) stopped = true;
         return !stopped;
     };
     DownloadResult last;

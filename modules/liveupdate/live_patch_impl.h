@@ -37,10 +37,10 @@ private:
     // Downloads and verifies one package; path receives the file. Missing:
     // every address answered that there is no such file.
     Fetched FetchPackage(const PackageFile& file, std::wstring& path);
-    // Acts on the manifest only while it is fresh: signed manifests replayed
-    // from the past are refused (reason says why). With store, a higher
-    // serial becomes the highest accepted.
-    bool CheckFreshness(const Manifest& manifest, bool store, std::string& reason);
+    // Acts on the manifest (whose bytes hash to sha256) only while it is
+    // fresh: signed manifests replayed from the past are refused (reason
+    // says why). With store, a higher serial becomes the accepted one.
+    bool CheckFreshness(const Manifest& manifest, const std::string& sha256, bool store, std::string& reason);
     // The update cannot go on in this run: the reason is logged once per
     // manifest, however often the launcher retries. Returns false.
     bool Stuck(const std::string& reason);
@@ -62,6 +62,7 @@ private:
     TransferSettings settings_;
     bool connected_ = false;
     Manifest manifest_;
+    std::string manifestSha256_;  // of the manifest's signed bytes
     std::string versionUrl_;
     std::string cdnUrl_;
     std::wstring installedVersion_;

@@ -1,9 +1,13 @@
-// The highest manifest serial this installation has accepted, kept in a
-// small file beside the module ("liveupdate.serial": the number in decimal
-// and a line end), so that an older manifest is refused after a restart.
+// The manifest this installation accepted last, kept in a small file beside
+// the module ("liveupdate.serial") so that an older manifest, or another
+// one under the same serial, is refused after a restart. The file holds the
+// serial in decimal, a blank and the SHA-256 of the manifest's bytes in hex,
+// and a line end; older modules wrote the serial alone, which still reads
+// (with no digest).
 #pragma once
 
-#include <cstdint>
+#include "freshness.h"
+
 #include <optional>
 #include <string>
 
@@ -11,11 +15,11 @@ namespace liveupdate {
 
 constexpr const char* kSerialFile = "liveupdate.serial";
 
-// serial is empty when nothing was stored yet. False, with problem, when
-// the file exists but cannot be read or holds no serial; serial is then
+// accepted is empty when nothing was stored yet. False, with problem, when
+// the file exists but cannot be read or holds no serial; accepted is then
 // empty too.
-bool ReadAcceptedSerial(const std::string& path, std::optional<std::uint64_t>& serial, std::string& problem);
-// Replaces the file durably: a crash leaves the old or the new number.
-bool StoreAcceptedSerial(const std::string& path, std::uint64_t serial);
+bool ReadAcceptedManifest(const std::string& path, std::optional<AcceptedManifest>& accepted, std::string& problem);
+// Replaces the file durably: a crash leaves the old or the new record.
+bool StoreAcceptedManifest(const std::string& path, const AcceptedManifest& accepted);
 
 }  // namespace liveupdate

@@ -22,12 +22,38 @@ constexpr const char* kFreshInstallVersion = "0.0";
 bool PlanGamePackages(const Manifest& manifest, const std::string& localVersion, std::vector<const GamePackage*>& plan,
                       const std::set<std::string>& unavailable = {});
 
+// What the operator knows of installations beyond what the manifest says.
+struct KnownInstallations {
+    // Versions installations may be at: those an earlier manifest offered
+    // (its Version and every version its packages start from or bring).
+    std::set<std::string> versions;
+    // LVersions installations may have (an earlier manifest's).
+    std::set<std::string> lversions;
+    // The operator's word that every installation has the manifest's
+    // LVersion already, so that no launcher package is needed.
+    bool allHaveLVersion = false;
+};
+
 // A dry run of the plans for the operator: failures are what installations
-// would run into, notes what is merely unused or missing by choice.
+// would run into, notes what is merely unused or missing by choice. An
+// installation has an exact path when a chain of step packages leads from
+// its Version to the manifest's, or the full package of the manifest's
+// Version is there (the launcher installs it over a reset installation).
 struct PlanReview {
     std::vector<std::string> failures;
     std::vector<std::string> notes;
 };
-PlanReview ReviewPlans(const Manifest& manifest);
+PlanReview ReviewPlans(const Manifest& manifest, const KnownInstallations& known = {});
+
+// The Versions installations following this manifest may be at: its
+// Version and every version its step packages start from or bring.
+std::set<std::string> OfferedVersions(const Manifest& manifest);
+// What installations that followed an earlier manifest may have: its
+// offered Versions and its LVersion.
+KnownInstallations InstallationsFollowing(const Manifest& earlier);
+
+// Whether an installation at version has an exact path to the manifest's
+// Version: a chain of step packages, or the full package.
+bool HasExactPath(const Manifest& manifest, const std::string& version);
 
 }  // namespace liveupdate

@@ -12,13 +12,18 @@ std::string ParsedArgs::Option(const std::string& name, const std::string& fallb
     return std::prev(range.second)->second;
 }
 
-bool ParseArgs(const Args& args, const std::set<std::string>& known, ParsedArgs& parsed, std::string& error)
+bool ParseArgs(const Args& args, const std::set<std::string>& known, ParsedArgs& parsed, std::string& error,
+               const std::set<std::string>& flags)
 {
     parsed = ParsedArgs{};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
             parsed.positional.push_back(a);
+            continue;
+        }
+        if (flags.count(a)) {
+            parsed.options.emplace(a, std::string());
             continue;
         }
         if (!known.count(a)) {

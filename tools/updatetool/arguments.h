@@ -1,4 +1,5 @@
-// A sub-command's arguments: positional ones and "--name value" options.
+// A sub-command's arguments: positional ones, "--name value" options and
+// "--name" flags.
 #pragma once
 
 #include "commands.h"
@@ -18,8 +19,10 @@ struct ParsedArgs {
     bool Has(const std::string& name) const { return options.count(name) > 0; }
 };
 
-// False, with error, for an option not in known or one without a value.
-bool ParseArgs(const Args& args, const std::set<std::string>& known, ParsedArgs& parsed, std::string& error);
+// False, with error, for a name in neither known (options with a value) nor
+// flags, or an option without a value. A flag is kept with an empty value.
+bool ParseArgs(const Args& args, const std::set<std::string>& known, ParsedArgs& parsed, std::string& error,
+               const std::set<std::string>& flags = {});
 
 // A whole number in [min, max].
 bool ParseNumber(const std::string& text, unsigned long long min, unsigned long long max, unsigned long long& value);

@@ -1,6 +1,8 @@
 // updatetool: the operator's command line tool for update repositories.
 #include "commands.h"
 
+#include <curl/curl.h>
+
 #include <iostream>
 
 namespace updatetool {
@@ -30,36 +32,56 @@ const char kUsage[] =
     "      live-update module as \"liveupdate.pub\" (which may hold several\n"
     "      public keys, any of which verifies). Existing files are never\n"
     "      overwritten.\n"
-    "  package <old-tree> <new-tree> <package.upd|package.tre>\n"
+    "  package <old-tree> <new-tree> <package.upd|package.tre> [--overwrite]\n"
     "      Builds the update package that turns an installation equal to\n"
     "      <old-tree> into <new-tree>: changed and new files, \"del.lst\" for\n"
     "      removed ones, a merge patch for each changed \"login.dat\" pack and,\n"
     "      in a .upd package, index patches for the other packs' \".i\" files\n"
     "      (a .tre package copies them whole). Refuses, saying why, what the\n"
     "      launcher could not install exactly. An empty <old-tree> makes a\n"
-    "      full package (name it full-<V>.tre or .upd).\n"
-    "  launcher-package <launcher-dir> <launcher-L.upd>\n"
+    "      full package, which must be named full-<V>.tre or .upd (and a\n"
+    "      step package <from>_<to> needs the tree of <from>). A package a\n"
+    "      manifest beside it names is not overwritten without --overwrite.\n"
+    "      Warns about entries writable by group or others or with set-id\n"
+    "      bits.\n"
+    "  launcher-package <launcher-dir> <launcher-L.upd> [--overwrite]\n"
     "      Packs a directory of launcher files, which must hold\n"
     "      launcherupdate.exe at its root (and should hold reRare.dll and\n"
-    "      reRare.exe).\n"
+    "      reRare.exe). Its liveupdate.pub must verify the signed manifest\n"
+    "      beside the package; dropping a key the current launcher package\n"
+    "      trusts is warned about.\n"
     "  manifest <package-dir> <manifest> --version <V> [--lversion <L>]\n"
+    "       [--lversion-installed] [--replace-unpublished]\n"
     "      Writes a manifest for the packages in <package-dir>, named\n"
     "        <from>_<to>.upd|.tre   a package from Version <from> to <to>\n"
     "        full-<to>.upd|.tre     the full package of Version <to>\n"
     "        launcher-<L>.upd       the launcher package of LVersion <L>\n"
     "      The manifest lies in <package-dir> or above it. The LVersion is\n"
     "      --lversion, else that of the one launcher package, else that of\n"
-    "      the manifest already at <manifest>.\n"
-    "  sign <private-key> <manifest> [--expires-days N] [--serial N]\n"
-    "       [--check-key <public-key>]...\n"
-    "      Sets the manifest's serial (above its current one; by default\n"
-    "      the date as YYYYMMDDnn) and expiry (default 30 days), then writes\n"
-    "      <manifest>.sig. With --check-key, writes nothing unless the\n"
-    "      signature verifies with that public key file.\n"
-    "  verify <public-key> <manifest>\n"
-    "      Checks the signature, the serial and expiry, the size and SHA-256\n"
-    "      of every package, and that every installation's plan reaches the\n"
-    "      manifest's Version.\n"
+    "      the manifest already at <manifest>; without a launcher package of\n"
+    "      that LVersion, --lversion-installed says every installation has\n"
+    "      it. Against a signed manifest it replaces, refuses a Version\n"
+    "      offered again with other packages and a plan that strands its\n"
+    "      installations (--replace-unpublished: it was never published).\n"
+    "  sign <private-key>... <manifest> [--expires-days N] [--serial N]\n"
+    "       [--check-key <public-key>]... [--published URL]\n"
+    "      Sets the manifest's serial (above its current one and the\n"
+    "      published one; by default the UTC time as YYYYMMDDhhmmssmmm)\n"
+    "      and expiry (default 30 days), then writes <manifest>.sig with a\n"
+    "      signature by every key given. With --check-key, writes nothing\n"
+    "      unless a signature verifies with that public key file; with\n"
+    "      --published, nothing unless one verifies with the key file of\n"
+    "      the live launcher package.\n"
+    "  verify <public-key> <manifest> [--published URL] [--lversion-installed]\n"
+    "      Checks the signatures (and which keys made them), the serial and\n"
+    "      expiry, the size and SHA-256 of every package, the launcher\n"
+    "      package's key file, and that every installation's plan reaches\n"
+    "      the manifest's Version and LVersion. With --published (the live\n"
+    "      manifest's http or https address): the serial is above the live\n"
+    "      one, every package is downloadable there as the manifest says,\n"
+    "      the live launcher package's keys verify the manifest, and\n"
+    "      installations at every version the live manifest offered reach\n"
+    "      the new one.\n"
     "\n"
     "Exit codes: 0 success, 1 failure (check failed, file not made),\n"
     "2 wrong arguments.\n";
@@ -70,6 +92,11 @@ int main(int argc, char** argv)
 {
     using namespace updatetool;
     if (argc < 2) return UsageError("no command given");
+    // --published fetches over HTTP; the library is set up once, here.
+    struct CurlGlobal {
+        CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+        ~CurlGlobal() { curl_global_cleanup(); }
+    } curl;
     std::string command = argv[1];
     Args args(argv + 2, argv + argc);
     if (command == "help" || command == "--help" || command == "-h") {

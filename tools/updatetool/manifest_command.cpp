@@ -1,6 +1,9 @@
 #include "arguments.h"
 #include "commands.h"
 #include "file_io.h"
+#include "manifest_file.h"
+#include "package_names.h"
+#include "release_checks.h"
 
 #include "modules/liveupdate/manifest.h"
 #include "modules/liveupdate/sha256.h"
@@ -17,12 +20,8 @@ namespace fs = std::filesystem;
 namespace updatetool {
 namespace {
 
-const char kUsage[] = "manifest takes <package-dir> <manifest> --version <V> [--lversion <L>]";
-
-bool EndsWith(const std::string& s, const std::string& suffix)
-{
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+const char kUsage[] = "manifest takes <package-dir> <manifest> --version <V> [--lversion <L>] [--lversion-installed] "
+                      "[--replace-unpublished]";
 
 bool DescribeFile(const fs::path& file, const fs::path& manifestDir, liveupdate::PackageFile& out, std::string& error)
 {
@@ -43,51 +42,22 @@ bool DescribeFile(const fs::path& file, const fs::path& manifestDir, liveupdate:
     return true;
 }
 
-// What a package's name says it is.
-struct NamedPackage {
-    enum Kind { None, Step, Full, Launcher } kind = None;
-    std::string from, to;  // to: the Version, or the launcher's LVersion
-};
-
-bool ReadPackageName(const std::string& name, NamedPackage& named, std::string& error)
+// The manifest already at path, if there is a readable one.
+bool ReadEarlier(const fs::path& path, ManifestFile& earlier)
 {
-    named = NamedPackage{};
-    const bool upd = EndsWith(name, ".upd");
-    if (!upd && !EndsWith(name, ".tre")) return true;
-    const std::string stem = name.substr(0, name.size() - 4);
-    if (upd && stem.rfind("launcher-", 0) == 0) {
-        named = {NamedPackage::Launcher, "", stem.substr(9)};
-    } else if (stem.rfind("full-", 0) == 0) {
-        named = {NamedPackage::Full, liveupdate::kFullPackageFrom, stem.substr(5)};
-    } else if (size_t sep = stem.find('_'); sep != std::string::npos) {
-        named = {NamedPackage::Step, stem.substr(0, sep), stem.substr(sep + 1)};
-    } else {
-        return true;
-    }
-    for (const std::string* v : {&named.from, &named.to}) {
-        if (v->empty() || *v == liveupdate::kFullPackageFrom) continue;
-        if (!liveupdate::IsVersionText(*v)) {
-            error = name + ": \"" + *v + "\" is not a version text (digits first, then digits, letters, '.' or '-')";
-            return false;
-        }
-    }
-    if (named.to.empty() || (named.kind == NamedPackage::Step && named.from.empty())) {
-        error = name + ": a version is missing from the name";
-        return false;
-    }
-    return true;
+    std::string error;
+    return fs::exists(path) && ReadManifestFile(path.string(), earlier, error);
 }
 
-// The LVersion of the manifest already at path, if there is a readable one.
-std::string EarlierLVersion(const fs::path& path, std::optional<std::uint64_t>& serial)
+// A manifest sign has given an expiry may have been published; one that
+// manifest wrote and nobody signed has none.
+bool MayBePublished(const liveupdate::Manifest& m) { return m.expires.has_value(); }
+
+int Refuse(const std::vector<std::string>& problems, const std::string& after)
 {
-    std::string bytes, error;
-    liveupdate::Manifest earlier;
-    if (!fs::exists(path) || !ReadWholeFile(path.string(), bytes, error) ||
-        !liveupdate::ParseManifest(bytes, earlier, error))
-        return {};
-    serial = earlier.serial;
-    return earlier.lversion;
+    for (const std::string& p : problems) PrintError(p);
+    if (!after.empty()) std::cerr << after << "\n";
+    return kExitFailed;
 }
 
 }  // namespace
@@ -96,7 +66,8 @@ int ManifestCommand(const Args& args)
 {
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {"--version", "--lversion"}, parsed, error)) return UsageError(error);
+    if (!ParseArgs(args, {"--version", "--lversion"}, parsed, error, {"--lversion-installed", "--replace-unpublished"}))
+        return UsageError(error);
     const std::string version = parsed.Option("--version");
     std::string lversion = parsed.Option("--lversion");
     if (parsed.positional.size() != 2 || version.empty()) return UsageError(kUsage);
@@ -104,6 +75,7 @@ int ManifestCommand(const Args& args)
         return UsageError("--version \"" + version + "\" is not a version text (like 1.0.3)");
     if (parsed.Has("--lversion") && !liveupdate::IsVersionText(lversion))
         return UsageError("--lversion \"" + lversion + "\" is not a version text (like 7)");
+    const bool lversionInstalled = parsed.Has("--lversion-installed");
     const fs::path packageDir = fs::absolute(parsed.positional[0]);
     const fs::path manifestPath = fs::absolute(parsed.positional[1]);
     const fs::path manifestDir = manifestPath.parent_path();
@@ -146,8 +118,9 @@ int ManifestCommand(const Args& args)
 
     // The LVersion: the one asked for, else the launcher package's, else
     // the one the repository's manifest already offers.
-    std::optional<std::uint64_t> earlierSerial;
-    const std::string earlierLVersion = EarlierLVersion(manifestPath, earlierSerial);
+    ManifestFile earlier;
+    const bool haveEarlier = ReadEarlier(manifestPath, earlier);
+    const std::string earlierLVersion = haveEarlier ? earlier.manifest.lversion : std::string();
     if (lversion.empty() && launchers.size() > 1) {
         PrintError("several launcher packages in " + packageDir.string() + ": choose one with --lversion");
         return kExitFailed;
@@ -176,7 +149,7 @@ int ManifestCommand(const Args& args)
         manifest.launcher = liveupdate::LauncherPackage{lversion, described};
     }
     // Kept so that sign makes the next serial grow from it.
-    manifest.serial = earlierSerial;
+    if (haveEarlier) manifest.serial = earlier.manifest.serial;
 
     if (!manifest.packages.empty() &&
         std::none_of(manifest.packages.begin(), manifest.packages.end(),
@@ -184,6 +157,32 @@ int ManifestCommand(const Args& args)
         PrintError("no package brings Version " + version + ": every installation would fail");
         return kExitFailed;
     }
+    // Installations at another LVersion stop where no launcher package
+    // brings the offered one.
+    if (!manifest.launcher && !lversionInstalled) {
+        std::string present;
+        for (const auto& [l, file] : launchers) present += (present.empty() ? "" : ", ") + file.filename().string();
+        PrintError("no launcher package brings LVersion " + lversion +
+                   (present.empty() ? " (there is none in " + packageDir.string() + ")"
+                                    : " (" + packageDir.string() + " holds " + present + ")") +
+                   ": installations at another LVersion would stop there; build launcher-" + lversion +
+                   ".upd, give the --lversion of a launcher package, or, when every installation has LVersion " +
+                   lversion + " already, say so with --lversion-installed");
+        return kExitFailed;
+    }
+    // What installations that followed the manifest being replaced have.
+    liveupdate::KnownInstallations known;
+    if (haveEarlier && MayBePublished(earlier.manifest) && !parsed.Has("--replace-unpublished")) {
+        std::vector<std::string> problems = RepublishedVersions(earlier.manifest, manifest);
+        for (const std::string& p : StrandedVersions(earlier.manifest, manifest)) problems.push_back(p);
+        if (!problems.empty()) {
+            return Refuse(problems, "updatetool: the manifest being replaced (" + manifestPath.string() +
+                                        ") was signed and may be live; if it was never published, give "
+                                        "--replace-unpublished");
+        }
+        known = liveupdate::InstallationsFollowing(earlier.manifest);
+    }
+    known.allHaveLVersion = lversionInstalled;
     // The module refuses what it cannot parse; check before writing.
     const std::string text = liveupdate::FormatManifest(manifest);
     liveupdate::Manifest reread;
@@ -191,7 +190,7 @@ int ManifestCommand(const Args& args)
         PrintError("the packages make no valid manifest: " + error);
         return kExitFailed;
     }
-    for (const std::string& f : liveupdate::ReviewPlans(manifest).failures) PrintWarning(f);
+    for (const std::string& f : liveupdate::ReviewPlans(manifest, known).failures) PrintWarning(f);
     if (!WriteFileAtomically(manifestPath.string(), text, 0644, false, error)) {
         PrintError(error);
         return kExitFailed;

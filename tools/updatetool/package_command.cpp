@@ -1,5 +1,8 @@
+#include "arguments.h"
 #include "commands.h"
 #include "game_tree.h"
+#include "package_checks.h"
+#include "package_names.h"
 #include "package_plan.h"
 #include "zip_writer.h"
 
@@ -8,10 +11,8 @@
 namespace updatetool {
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& suffix)
-{
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
+// Names shown of a long list before the rest is counted.
+constexpr size_t kNamesShown = 8;
 
 int PrintErrors(const std::vector<std::string>& errors)
 {
@@ -43,12 +44,43 @@ void PrintNotes(const PackagePlan& plan)
     for (const std::string& note : plan.notes) std::cout << "note: " << note << "\n";
 }
 
+void WarnAboutModes(const PackagePlan& plan, const std::string& tree)
+{
+    const std::vector<std::string> loose = LooseModes(plan);
+    if (loose.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < loose.size() && i < kNamesShown; ++i) names += (i ? ", " : "") + loose[i];
+    if (loose.size() > kNamesShown) names += " and " + std::to_string(loose.size() - kNamesShown) + " more";
+    PrintWarning(std::to_string(loose.size()) + " entries of " + tree + " are writable by group or others or carry "
+                 "set-id bits (" + names + "): wherever an installation keeps such modes any local user could "
+                 "replace those files; run chmod -R go-w,ug-s on the tree and build the package again");
+}
+
+// The options both package commands take; false after printing the error.
+bool ParsePackageArgs(const Args& args, ParsedArgs& parsed, size_t positional, const std::string& usage, int& exit)
+{
+    std::string error;
+    if (!ParseArgs(args, {}, parsed, error, {"--overwrite"})) {
+        exit = UsageError(error);
+        return false;
+    }
+    if (parsed.positional.size() != positional) {
+        exit = UsageError(usage);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int PackageCommand(const Args& args)
 {
-    if (args.size() != 3) return UsageError("package takes <old-tree> <new-tree> <package.upd|package.tre>");
-    const std::string& out = args[2];
+    ParsedArgs parsed;
+    int exit = kExitOk;
+    if (!ParsePackageArgs(args, parsed, 3, "package takes <old-tree> <new-tree> <package.upd|package.tre> [--overwrite]",
+                          exit))
+        return exit;
+    const std::string& out = parsed.positional[2];
     PackageKind kind;
     if (EndsWith(out, ".upd")) {
         kind = PackageKind::Upd;
@@ -59,8 +91,11 @@ int PackageCommand(const Args& args)
     }
     GameTree oldTree, newTree;
     std::vector<std::string> errors;
-    const bool scanned = oldTree.Scan(args[0], errors);
-    if (!newTree.Scan(args[1], errors) || !scanned) return PrintErrors(errors);
+    const bool scanned = oldTree.Scan(parsed.positional[0], errors);
+    if (!newTree.Scan(parsed.positional[1], errors) || !scanned) return PrintErrors(errors);
+    std::string why;
+    if (!NameFitsTrees(out, oldTree, why) || (!parsed.Has("--overwrite") && !MayWrite(out, why)))
+        return PrintErrors({why});
     PackagePlan plan;
     if (!PlanUpdatePackage(oldTree, newTree, kind, plan, errors)) return PrintErrors(errors);
     std::string error;
@@ -69,22 +104,35 @@ int PackageCommand(const Args& args)
               << " new directories copied whole, " << plan.deletions.size() << " deletions, " << plan.mergePatches
               << " login.dat merges, " << plan.indexPatches << " index patches)\n";
     PrintNotes(plan);
+    WarnAboutModes(plan, newTree.root());
     return kExitOk;
 }
 
 int LauncherPackageCommand(const Args& args)
 {
-    if (args.size() != 2) return UsageError("launcher-package takes <launcher-dir> <launcher-L.upd>");
-    if (!EndsWith(args[1], ".upd"))
+    ParsedArgs parsed;
+    int exit = kExitOk;
+    if (!ParsePackageArgs(args, parsed, 2, "launcher-package takes <launcher-dir> <launcher-L.upd> [--overwrite]", exit))
+        return exit;
+    const std::string& dir = parsed.positional[0];
+    const std::string& out = parsed.positional[1];
+    if (!EndsWith(out, ".upd"))
         return UsageError("a launcher package's name ends with .upd (launcher-<LVersion>.upd for manifest)");
     GameTree tree;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors, warnings, notes;
     PackagePlan plan;
-    if (!tree.Scan(args[0], errors) || !PlanLauncherPackage(tree, plan, errors)) return PrintErrors(errors);
+    if (!tree.Scan(dir, errors) || !PlanLauncherPackage(tree, plan, errors)) return PrintErrors(errors);
+    std::string why;
+    if (!parsed.Has("--overwrite") && !MayWrite(out, why)) return PrintErrors({why});
+    ReviewLauncherKeys(dir, out, errors, warnings, notes);
+    if (!errors.empty()) return PrintErrors(errors);
     std::string error;
-    if (!WritePackage(args[1], plan, error)) return PrintErrors({error});
-    std::cout << "launcher package: " << args[1] << " (" << plan.files << " files)\n";
+    if (!WritePackage(out, plan, error)) return PrintErrors({error});
+    std::cout << "launcher package: " << out << " (" << plan.files << " files)\n";
     PrintNotes(plan);
+    for (const std::string& n : notes) std::cout << "note: " << n << "\n";
+    for (const std::string& w : warnings) PrintWarning(w);
+    WarnAboutModes(plan, tree.root());
     return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "package_plan.h"
 
 #include "file_io.h"
+#include "package_names.h"
 
 #include <ctime>
 #include <map>
@@ -18,11 +19,6 @@ std::string AsciiLower(std::string s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return s;
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix)
-{
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool IsFile(const TreeEntry* e) { return e && !e->directory; }

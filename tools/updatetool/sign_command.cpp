@@ -1,13 +1,15 @@
 #include "arguments.h"
 #include "commands.h"
 #include "file_io.h"
+#include "published_repository.h"
 
-#include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
 #include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/manifest.h"
+#include "modules/liveupdate/signature_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <iostream>
 
@@ -16,16 +18,23 @@ namespace {
 
 constexpr unsigned long long kDefaultExpiryDays = 30;
 constexpr unsigned long long kMaxExpiryDays = 3650;
+const char kUsage[] =
+    "sign takes <private-key>... <manifest> [--expires-days N] [--serial N] [--check-key PUB]... [--published URL]";
 
-// The date of today (UTC) as YYYYMMDD00: serials that grow with the date
-// and leave room for 100 manifests a day.
-std::uint64_t DateSerial(std::time_t now)
+// The time of signing (UTC) to the millisecond as YYYYMMDDhhmmssmmm: a
+// serial that no earlier signing handed out (two signings never share a
+// millisecond) and that lies above the YYYYMMDDnn serials of earlier tools,
+// which seconds since 1970 would not until 2034.
+std::uint64_t TimeSerial(std::chrono::system_clock::time_point now)
 {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
-    gmtime_r(&now, &tm);
-    return (static_cast<std::uint64_t>(tm.tm_year + 1900) * 10000 + static_cast<std::uint64_t>(tm.tm_mon + 1) * 100 +
-            static_cast<std::uint64_t>(tm.tm_mday)) *
-           100;
+    gmtime_r(&seconds, &tm);
+    std::uint64_t serial = static_cast<std::uint64_t>(tm.tm_year + 1900);
+    for (int part : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec})
+        serial = serial * 100 + static_cast<std::uint64_t>(part);
+    return serial * 1000 + static_cast<std::uint64_t>(ms % 1000);
 }
 
 // The private key to sign with. An old-format key file does not say
@@ -74,26 +83,53 @@ bool ReadCheckKeys(const ParsedArgs& parsed, std::vector<std::string>& keys)
     return true;
 }
 
+bool AnyVerifies(const std::vector<std::string>& keys, const std::string& bytes,
+                 const std::vector<std::string>& signatures)
+{
+    return !liveupdate::MatchSignatures(keys, bytes, signatures).empty();
+}
+
+std::string Fingerprints(const std::vector<std::string>& keys)
+{
+    std::string text;
+    for (const std::string& k : keys) text += (text.empty() ? "" : ", ") + liveupdate::KeyFingerprint(k);
+    return text;
+}
+
 }  // namespace
 
 int SignCommand(const Args& args)
 {
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, {"--expires-days", "--serial", "--check-key"}, parsed, error)) return UsageError(error);
-    if (parsed.positional.size() != 2)
-        return UsageError("sign takes <private-key> <manifest> [--expires-days N] [--serial N] [--check-key PUB]");
+    if (!ParseArgs(args, {"--expires-days", "--serial", "--check-key", "--published"}, parsed, error))
+        return UsageError(error);
+    if (parsed.positional.size() < 2) return UsageError(kUsage);
     unsigned long long days = kDefaultExpiryDays, serial = 0;
     if (parsed.Has("--expires-days") && !ParseNumber(parsed.Option("--expires-days"), 1, kMaxExpiryDays, days))
         return UsageError("--expires-days takes a number of days from 1 to " + std::to_string(kMaxExpiryDays));
     if (parsed.Has("--serial") && !ParseNumber(parsed.Option("--serial"), 1, 9999999999999999999ull, serial))
         return UsageError("--serial takes a positive whole number");
-    const std::string& keyPath = parsed.positional[0];
-    const std::string& manifestPath = parsed.positional[1];
+    const std::string publishedUrl = parsed.Option("--published");
+    if (parsed.Has("--published") && !IsHttpAddress(publishedUrl))
+        return UsageError("--published takes the http or https address of the published manifest");
+    const std::vector<std::string> keyPaths(parsed.positional.begin(), parsed.positional.end() - 1);
+    const std::string& manifestPath = parsed.positional.back();
+    if (keyPaths.size() > liveupdate::kMaxSignatures)
+        return UsageError("at most " + std::to_string(liveupdate::kMaxSignatures) + " private keys sign a manifest");
 
-    std::vector<std::string> checkKeys;
-    std::string seed, manifestBytes;
-    if (!ReadCheckKeys(parsed, checkKeys) || !ReadSigningKey(keyPath, !checkKeys.empty(), seed)) return kExitFailed;
+    std::vector<std::string> checkKeys, seeds;
+    if (!ReadCheckKeys(parsed, checkKeys)) return kExitFailed;
+    for (const std::string& keyPath : keyPaths) {
+        std::string seed;
+        if (!ReadSigningKey(keyPath, !checkKeys.empty(), seed)) return kExitFailed;
+        if (std::find(seeds.begin(), seeds.end(), seed) != seeds.end()) {
+            PrintError(keyPath + " is a key given before: give each private key once");
+            return kExitFailed;
+        }
+        seeds.push_back(seed);
+    }
+    std::string manifestBytes;
     if (!ReadWholeFile(manifestPath, manifestBytes, error)) {
         PrintError(error);
         return kExitFailed;
@@ -110,41 +146,69 @@ int SignCommand(const Args& args)
         PrintError(manifestPath + ": no package brings Version " + manifest.version + "; every installation would fail");
         return kExitFailed;
     }
-
-    // Installations refuse a serial below the highest they have accepted.
-    const std::time_t now = std::time(nullptr);
-    const std::uint64_t before = manifest.serial.value_or(0);
-    if (parsed.Has("--serial") && serial <= before) {
-        PrintError("serial " + std::to_string(serial) + " is not above the manifest's serial " +
-                   std::to_string(before) + "; installations that accepted it would refuse this one");
+    PublishedRepository published;
+    if (!publishedUrl.empty() && !FetchPublished(publishedUrl, published, error)) {
+        PrintError(error + "; check the address given with --published");
         return kExitFailed;
     }
-    manifest.serial = parsed.Has("--serial") ? serial : std::max(DateSerial(now), before + 1);
-    manifest.expires = static_cast<std::int64_t>(now) + static_cast<std::int64_t>(days) * 86400;
+
+    // Installations refuse a serial below the one they accepted, and
+    // another manifest under the same serial.
+    const std::uint64_t local = manifest.serial.value_or(0);
+    const std::uint64_t live = published.present ? published.live.manifest.serial.value_or(0) : 0;
+    if (parsed.Has("--serial") && serial <= std::max(local, live)) {
+        PrintError("serial " + std::to_string(serial) + " is not above the " +
+                   (serial <= local ? "manifest's serial " + std::to_string(local)
+                                    : "published manifest's serial " + std::to_string(live)) +
+                   "; installations that accepted it would refuse this one: give a higher --serial or leave it out");
+        return kExitFailed;
+    }
+    const auto now = std::chrono::system_clock::now();
+    manifest.serial = parsed.Has("--serial") ? serial : std::max(TimeSerial(now), std::max(local, live) + 1);
+    manifest.expires =
+        static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(now)) + static_cast<std::int64_t>(days) * 86400;
     const std::string signedBytes = liveupdate::FormatManifest(manifest);
 
-    std::string signature;
-    if (!liveupdate::SignEd25519(seed, signedBytes, signature)) {
-        PrintError("signing failed");
+    std::vector<std::string> signatures, publicKeys;
+    for (const std::string& seed : seeds) {
+        std::string signature, publicKey;
+        if (!liveupdate::SignEd25519(seed, signedBytes, signature) || !liveupdate::PublicKeyOf(seed, publicKey)) {
+            PrintError("signing failed");
+            return kExitFailed;
+        }
+        signatures.push_back(signature);
+        publicKeys.push_back(publicKey);
+    }
+    if (!checkKeys.empty() && !AnyVerifies(checkKeys, signedBytes, signatures)) {
+        PrintError("the signature made with " + keyPaths.front() + (keyPaths.size() > 1 ? " and the other keys" : "") +
+                   " does not verify with the public key(s) given with --check-key: installations would refuse it; "
+                   "sign with the private key of one of them; nothing was written");
         return kExitFailed;
     }
-    if (!checkKeys.empty() &&
-        std::none_of(checkKeys.begin(), checkKeys.end(),
-                     [&](const std::string& key) { return liveupdate::VerifyEd25519(key, signedBytes, signature); })) {
-        PrintError("the signature made with " + keyPath +
-                   " does not verify with the public key(s) given with --check-key: installations would refuse it; "
-                   "nothing was written");
+    if (published.launcherKeys.shipped && !AnyVerifies(published.launcherKeys.keys, signedBytes, signatures)) {
+        PrintError("installations that took the published launcher package trust the keys " +
+                   Fingerprints(published.launcherKeys.keys) + ", and none of the keys signing (" +
+                   Fingerprints(publicKeys) + ") is among them: they would refuse this manifest; sign with one of "
+                   "their keys too; nothing was written");
         return kExitFailed;
     }
     const std::string sigPath = manifestPath + ".sig";
     if (!WriteFileAtomically(manifestPath, signedBytes, 0644, false, error) ||
-        !WriteFileAtomically(sigPath, liveupdate::Base64Encode(signature) + "\n", 0644, false, error)) {
+        !WriteFileAtomically(sigPath, liveupdate::FormatSignatureFile(signatures), 0644, false, error)) {
         PrintError(error);
         return kExitFailed;
     }
     std::cout << "manifest:  " << manifestPath << " (serial " << *manifest.serial << ", expires "
               << liveupdate::FormatUtcTime(*manifest.expires) << ")\n"
-              << "signature: " << sigPath << "\n";
+              << "signature: " << sigPath << " (" << (signatures.size() == 1 ? "key " : "keys ")
+              << Fingerprints(publicKeys) << ")\n";
+    if (!publishedUrl.empty()) {
+        std::cout << (published.present ? "published: serial above the live " + std::to_string(live)
+                                        : "published: no manifest is live at " + publishedUrl + " yet")
+                  << "\n";
+        if (published.present && !published.launcherKeys.shipped)
+            std::cout << "note: " << published.keysProblem << ": the keys installations trust were not checked\n";
+    }
     return kExitOk;
 }
 

@@ -3,14 +3,21 @@
 // progress values, and the CDN address.
 #include "module_harness.h"
 #include "nginx_server.h"
+#include "process_runner.h"
+#include "signed_manifest.h"
 #include "socket_traps.h"
 #include "test_repository.h"
+
+#include "modules/liveupdate/key_file.h"
+#include "modules/liveupdate/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace testutil {
 namespace {
@@ -252,6 +259,107 @@ TEST_F(LiveUpdateOverNginx, ConnectFailsWhileTheVersionAddressIsWrong)
     EXPECT_TRUE(module.events().empty());
     EXPECT_TRUE(module.Connect(versionUrl(), "1.0.1"));
 }
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// During a key rotation the manifest carries the old key's and the new
+// key's signature: installations trusting either take it.
+struct TrustCase {
+    const char* name;
+    bool oldKey, newKey;  // trusted by the installation
+    bool connects;
+};
+
+class KeyRotation : public LiveUpdateOverNginx, public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(KeyRotation, ManifestSignedByTwoKeysIsTakenWithEitherKeyTrusted)
+{
+    const TrustCase& c = GetParam();
+    std::string newSeed, newKey, thirdSeed, thirdKey;
+    ASSERT_TRUE(liveupdate::GenerateEd25519(newSeed, newKey) && liveupdate::GenerateEd25519(thirdSeed, thirdKey));
+    const std::string newPrivate = game_.path() + "new.pem";
+    std::ofstream(newPrivate) << liveupdate::FormatPrivateKeyPem(newSeed);
+    ASSERT_EQ(RunProgram(LAUNCHER_TOOLS_DIR "updatetool",
+                         {"sign", repository_.privateKeyPath(), newPrivate, repository_.manifestPath()}),
+              0);
+    std::string trusted = liveupdate::FormatPublicKeyPem(thirdKey);
+    if (c.oldKey) trusted += repository_.publicKey();
+    if (c.newKey) trusted += liveupdate::FormatPublicKeyPem(newKey);
+    ModuleUnderTest module(game_.path(), {trusted, true});
+    EXPECT_EQ(module.Connect(versionUrl(), "1.0.2"), c.connects) << module.log();
+    if (c.connects) {
+        EXPECT_TRUE(module.RunUpdate("1.0.2", "7")) << module.log();
+        EXPECT_EQ(module.log(), "");
+    } else {
+        EXPECT_NE(module.log().find("no signature in " + versionUrl() + ".sig verifies " + versionUrl()),
+                  std::string::npos)
+            << module.log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyRotation,
+                         ::testing::Values(TrustCase{"OldKeyTrusted", true, false, true},
+                                           TrustCase{"NewKeyTrusted", false, true, true},
+                                           TrustCase{"BothTrusted", true, true, true},
+                                           TrustCase{"NeitherTrusted", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The installation keeps the accepted manifest's digest beside its serial:
+// another manifest under the same serial (the day's first one replayed over
+// the second) is refused; the same one fetched again is taken.
+struct AcceptedCase {
+    const char* name;
+    bool olderModuleFile;  // "liveupdate.serial" holds the serial alone
+    bool otherBytes;       // the second manifest differs, serial unchanged
+    bool secondConnects;
+};
+
+class AcceptedSerial : public LiveUpdateOverNginx, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(AcceptedSerial, SameSerialMeansSameBytes)
+{
+    const AcceptedCase& c = GetParam();
+    const std::string manifest = repository_.manifestPath();
+    liveupdate::Manifest m;
+    std::string error, digest;
+    ASSERT_TRUE(liveupdate::ParseManifest(ReadText(manifest), m, error)) << error;
+    unsigned long long size = 0;
+    ASSERT_TRUE(liveupdate::Sha256FileHex(manifest, digest, size));
+    if (c.olderModuleFile) std::ofstream(game_.path() + "liveupdate.serial") << *m.serial << "\n";
+
+    ModuleUnderTest module(game_.path(), {repository_.publicKey(), true});
+    ASSERT_TRUE(module.Connect(versionUrl(), "1.0.2")) << module.log();
+    EXPECT_EQ(ReadText(game_.path() + "liveupdate.serial"), std::to_string(*m.serial) + " " + digest + "\n");
+
+    if (c.otherBytes) {
+        liveupdate::KeyFileContent key;
+        ASSERT_TRUE(liveupdate::ReadKeyFile(repository_.privateKeyPath(), key, error)) << error;
+        *m.expires += 60;
+        const std::string bytes = liveupdate::FormatManifest(m);
+        std::ofstream(manifest, std::ios::binary) << bytes;
+        std::ofstream(manifest + ".sig", std::ios::binary) << SignatureText(key.privateSeed, bytes);
+    }
+    EXPECT_EQ(module.Connect(versionUrl(), "1.0.2"), c.secondConnects) << module.log();
+    if (!c.secondConnects) {
+        EXPECT_NE(module.log().find("its serial " + std::to_string(*m.serial) +
+                                    " is that of the manifest this installation accepted, but its bytes differ"),
+                  std::string::npos)
+            << module.log();
+        EXPECT_FALSE(module.RunUpdate("1.0.2", "7"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedSerial,
+                         ::testing::Values(AcceptedCase{"SameManifestAgain", false, false, true},
+                                           AcceptedCase{"OtherBytesUnderTheSameSerial", false, true, false},
+                                           AcceptedCase{"SerialOfAnOlderModuleGetsTheDigest", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace testutil

@@ -277,24 +277,42 @@ TEST(SafetyLongerPackage, ReadingStopsAtTheManifestSize)
 }
 
 // A launcher that is closing answers the progress function with "stop". The
-// download under way ends then, also while the server sends nothing (the
-// transfer limits here would let it wait for minutes), and the module
-// reports neither a failure nor a package.
-TEST(LauncherStop, EndsAStalledDownloadWithoutAFailure)
+// download under way ends then, while data flows as well as while the
+// server sends nothing (the transfer limits here would let it wait for
+// minutes), and the module reports neither a failure nor a package, also
+// when libcurl reports progress once more while the transfer winds down.
+struct StopCase {
+    const char* name;
+    Fault fault;       // the healthy server when NoSignature
+    int stopFromCall;  // the progress call answered with the first "stop"
+};
+
+class LauncherStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(LauncherStop, EndsTheDownloadWithoutAFailure)
 {
-    FaultyRepository repository(Fault::StallingBody);
+    const StopCase& c = GetParam();
+    FaultyRepository repository(c.fault);
+    if (c.fault == Fault::NoSignature) repository.SetHealthy();
     TempDir game;
     ModuleUnderTest module(game.path(),
                            {repository.publicKey(), true, "ConnectTimeout = 2\nLowSpeedLimit = 1\nLowSpeedTime = 600\n"});
     ASSERT_TRUE(module.Connect(repository.versionUrl(), "1.0.1")) << module.log();
-    // The first question comes with the first data; the next one, during
-    // the stall, is answered with "stop".
-    module.StopFromProgressCall(1);
+    module.StopFromProgressCall(c.stopFromCall);
     EXPECT_FALSE(module.RunUpdate("1.0.1", "7"));
     EXPECT_EQ(module.log(), "");
     EXPECT_EQ(module.Summary(), std::vector<std::string>{"progress p.upd"});
-    EXPECT_EQ(module.progress().size(), 2u) << "nothing is asked after the stop";
+    EXPECT_EQ(module.progress().size(), static_cast<size_t>(c.stopFromCall) + 1) << "nothing is asked after the stop";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LauncherStop,
+    // Stalled: the first question comes with the first data; the next one,
+    // during the stall, is answered with "stop". Flowing: the first
+    // question, with the first data, is.
+    ::testing::Values(StopCase{"WhileTheServerStalls", Fault::StallingBody, 1},
+                      StopCase{"WhileDataFlows", Fault::NoSignature, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Resume after a dropped connection: the second attempt asks for the rest
 // with a range; a server that honours it sends the rest, one that ignores

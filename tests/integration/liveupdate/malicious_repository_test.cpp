@@ -147,11 +147,12 @@ TEST_P(MaliciousRepository, AttackChangesNothingAndTheNextHealthyManifestIsAccep
     ModuleUnderTest module(game.path(), {keyFile, true});
     ASSERT_TRUE(module.loaded());
     const std::string serialFile = game.path() + "liveupdate.serial";
+    // The serial, without the digest of its manifest beside it.
     auto storedSerial = [&] {
         std::ifstream in(serialFile);
         std::string text;
         std::getline(in, text);
-        return text;
+        return text.substr(0, text.find(' '));
     };
 
     // The installation has accepted serial 5.

@@ -25,20 +25,25 @@ TestRepository::TestRepository()
 {
     const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
     const std::string packages = www() + "game/packages/";
+    const std::string keys = dir_.path();
     fs::create_directories(packages);
+    built_ = RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0;
     const std::pair<const char*, size_t> files[] = {
-        {"1.0.1_1.0.2.upd", 150000}, {"1.0.2_1.0.3.upd", 250000}, {"full-1.0.3.tre", 400000}, {"launcher-7.upd", 100000}};
+        {"1.0.1_1.0.2.upd", 150000}, {"1.0.2_1.0.3.upd", 250000}, {"full-1.0.3.tre", 400000}};
     unsigned seed = 1;
-    for (const auto& [name, size] : files) {
-        std::string bytes = PackageBytes(size, seed++);
-        std::ofstream(packages + name, std::ios::binary) << bytes;
-        liveupdate::Sha256 hash;
-        hash.Update(bytes.data(), bytes.size());
-        hash.FinishHex(sha256_[name]);
+    for (const auto& [name, size] : files) std::ofstream(packages + name, std::ios::binary) << PackageBytes(size, seed++);
+    // A real launcher package, shipping the key the manifest is signed with.
+    const std::string launcher = keys + "launcher/";
+    fs::create_directories(launcher);
+    std::ofstream(launcher + "launcherupdate.exe", std::ios::binary) << PackageBytes(100000, seed++);
+    fs::copy_file(keys + "public.key", launcher + "liveupdate.pub");
+    built_ = built_ && RunProgram(tool, {"launcher-package", launcher, packages + "launcher-7.upd"}) == 0;
+    for (const char* name : {"1.0.1_1.0.2.upd", "1.0.2_1.0.3.upd", "full-1.0.3.tre", "launcher-7.upd"}) {
+        unsigned long long size = 0;
+        built_ = built_ && liveupdate::Sha256FileHex(packages + name, sha256_[name], size);
         size_[name] = size;
     }
-    const std::string keys = dir_.path();
-    built_ = RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0 &&
+    built_ = built_ &&
              RunProgram(tool, {"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
              RunProgram(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
              RunProgram(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
@@ -47,6 +52,8 @@ TestRepository::TestRepository()
     text << in.rdbuf();
     publicKey_ = text.str();
 }
+
+std::string TestRepository::privateKeyPath() const { return dir_.path() + "private.key"; }
 
 void TestRepository::CopyPackagesTo(const std::string& dir) const
 {

@@ -3,6 +3,7 @@
 // the wrong kind refused with a message saying what was given and what is
 // needed, the manifest's serial and expiry, verify as a dry run of the
 // installations' plans, and the package commands' refusals.
+#include "nginx_server.h"
 #include "process_runner.h"
 #include "signed_manifest.h"
 #include "test_repository.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace testutil {
@@ -92,6 +94,10 @@ TEST_F(UpdateTool, ArgumentErrorsExitWithTwo)
         {"package", "old", "new"},
         {"package", "old", "new", "p.zip"},
         {"launcher-package", "dir", "launcher-7.tre"},
+        {"verify", "key", "m.xml", "--published"},
+        {"verify", "key", "m.xml", "--lversion-installed", "extra"},
+        {"package", "old", "new", "p.upd", "--overwrite", "extra"},
+        {"sign", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "m.xml"},
     };
     for (const auto& args : wrong) EXPECT_EQ(Run(args), 2) << ::testing::PrintToString(args) << output();
     EXPECT_EQ(Run({"help"}), 0);
@@ -154,7 +160,14 @@ TEST_P(KeyKinds, AreRefusedOrAccepted)
     WriteText(Path("x.pub"), liveupdate::FormatPublicKeyPem(otherRaw));
     WriteText(Path("both.pub"), liveupdate::FormatPublicKeyPem(otherRaw) + liveupdate::FormatPublicKeyPem(raw));
     const std::string manifest = repository_.manifestPath();
-    // The repository as this key signs it.
+    // The repository as this key signs it, with a launcher package that
+    // ships its public key.
+    ASSERT_EQ(Run({"sign", Path("k.priv"), manifest}), 0) << output();
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    WriteText(Path("launcher/liveupdate.pub"), ReadText(Path("k.pub")));
+    const std::string packages = repository_.www() + "game/packages/";
+    ASSERT_EQ(Run({"launcher-package", Path("launcher"), packages + "launcher-7.upd", "--overwrite"}), 0) << output();
+    ASSERT_EQ(Run({"manifest", packages, manifest, "--version", "1.0.3", "--replace-unpublished"}), 0) << output();
     ASSERT_EQ(Run({"sign", Path("k.priv"), manifest}), 0) << output();
     const std::string manifestBefore = ReadText(manifest), signatureBefore = ReadText(manifest + ".sig");
 
@@ -270,6 +283,8 @@ struct PlanCase {
     std::vector<std::array<const char*, 2>> packages;  // from, to ("*": full)
     const char* version;
     const char* said;  // empty: verified
+    const char* noted = "";
+    bool lversionInstalled = true;  // no launcher package: every installation has LVersion 7
 };
 
 class VerifyPlans : public UpdateTool, public ::testing::WithParamInterface<PlanCase> {};
@@ -298,7 +313,10 @@ TEST_P(VerifyPlans, FindWhatInstallationsWouldRunInto)
     WriteText(repo + "update.xml", bytes);
     WriteText(repo + "update.xml.sig", SignatureText(seed, bytes));
     WriteText(Path("k.pub"), liveupdate::FormatPublicKeyPem(raw));
-    const int exit = Run({"verify", Path("k.pub"), repo + "update.xml"});
+    std::vector<std::string> args{"verify", Path("k.pub"), repo + "update.xml"};
+    if (c.lversionInstalled) args.push_back("--lversion-installed");
+    const int exit = Run(args);
+    EXPECT_NE(output().find(c.noted), std::string::npos) << output();
     if (c.said[0] == '\0') {
         EXPECT_EQ(exit, 0) << output();
     } else {
@@ -313,9 +331,13 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"Complete", {{"1.0.1", "1.0.2"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3", ""},
         PlanCase{"VersionNoPackageReaches", {{"1.0.1", "1.0.2"}, {"*", "1.0.2"}}, "1.0.3",
                  "FAILED  plan: installations at 1.0.1: no chain of packages reaches 1.0.3"},
-        PlanCase{"GapInTheChain", {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3",
-                 "installations at 1.0.0: no chain"},
-        PlanCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, "1.0.3", "FAILED  plan: no full package"}),
+        PlanCase{"GapInTheChainTakesTheFullPackage", {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, "1.0.3",
+                 "", "note    installations at 1.0.0: no chain of step packages reaches 1.0.3; they take the full"},
+        PlanCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, "1.0.3", "FAILED  plan: no full package"},
+        PlanCase{"NoLauncherPackage", {{"*", "1.0.3"}}, "1.0.3",
+                 "FAILED  plan: no launcher package: installations at another LVersion than 7 would stop there; add "
+                 "the launcher package launcher-7.upd",
+                 "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateTool, VerifyRefusesAddressesOutOfTheRepository)
@@ -372,10 +394,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManifestCase{"LVersionOfTheLauncherPackage", {"full-1.0.3.tre", "launcher-8.upd"}, {"--version", "1.0.3"},
                      false, false, 0, "8", "launcher package"},
-        ManifestCase{"LVersionOfTheEarlierManifest", {"full-1.0.3.tre"}, {"--version", "1.0.3"}, true, false, 0, "5",
-                     "LVersion 5 as in the existing"},
-        ManifestCase{"LVersionGiven", {"full-1.0.3.tre"}, {"--version", "1.0.3", "--lversion", "6"}, true, false, 0, "6",
+        ManifestCase{"LVersionOfTheEarlierManifest", {"full-1.0.3.tre"}, {"--version", "1.0.3", "--lversion-installed"},
+                     true, false, 0, "5", "LVersion 5 as in the existing"},
+        ManifestCase{"LVersionGiven", {"full-1.0.3.tre"},
+                     {"--version", "1.0.3", "--lversion", "6", "--lversion-installed"}, true, false, 0, "6",
                      "LVersion 6"},
+        ManifestCase{"LVersionTypoBesideALauncherPackage", {"full-1.0.3.tre", "launcher-0.4.upd"},
+                     {"--version", "1.0.3", "--lversion", "0.40"}, false, false, 1, "",
+                     "launcher-0.4.upd): installations at another LVersion would stop there"},
+        ManifestCase{"LVersionWithoutALauncherPackage", {"full-1.0.3.tre"}, {"--version", "1.0.3", "--lversion", "6"},
+                     true, false, 1, "", "say so with --lversion-installed"},
         ManifestCase{"LVersionUnknown", {"full-1.0.3.tre"}, {"--version", "1.0.3"}, false, false, 1, "",
                      "give --lversion with the LVersion installations have"},
         ManifestCase{"TwoLauncherPackages", {"launcher-7.upd", "launcher-8.upd"}, {"--version", "1.0.3"}, false, false, 1,
@@ -463,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteText(t.Old("data/login.dat"), "old");
                         WriteText(t.New("data/login.dat"), "new");
                     },
-                    "full-1.0.3.tre", "a .tre package never installs login.dat"},
+                    "1.0.2_1.0.3.tre", "a .tre package never installs login.dat"},
         RefusalCase{"LoginDatWithoutIndex",
                     [](PackageCommand& t) { WriteText(t.New("login.dat"), "new"); }, "p.upd",
                     "only together"},
@@ -487,6 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SelfUpdateProgramInAGamePackage",
                     [](PackageCommand& t) { WriteText(t.New("launcherupdate.exe"), "new"); }, "p.upd",
                     "ship it with launcher-package"},
+        RefusalCase{"StepPackageFromAnEmptyTree", [](PackageCommand& t) { WriteText(t.New("a.txt"), "new"); },
+                    "1.0.2_1.0.3.upd", "is empty, which makes a full package, but the name makes it a step from 1.0.2"},
+        RefusalCase{"FullPackageFromAnOldTree",
+                    [](PackageCommand& t) {
+                        WriteText(t.Old("a.txt"), "old");
+                        WriteText(t.New("a.txt"), "new");
+                    },
+                    "full-1.0.3.upd", "build it from an empty directory"},
         RefusalCase{"IndexWithLocalDataInAUpdPackage",
                     [](PackageCommand& t) { WriteText(t.New("res.dat.i"), std::string(136, 'h') + std::string(20, '\0')); },
                     "p.upd", "a .tre package ships the index whole"}),
@@ -504,6 +540,432 @@ TEST_F(PackageCommand, LauncherPackageNeedsTheSelfUpdateProgram)
     const std::string listing = ZipListing("launcher-7.upd");
     EXPECT_NE(listing.find("launcherupdate.exe"), std::string::npos) << listing;
     EXPECT_NE(listing.find("reRare.exe"), std::string::npos) << listing;
+}
+
+// A manifest written over one that was signed (and may be live): a Version
+// it offered may not come back with other content, and its installations
+// must keep an exact path.
+struct ReplacingCase {
+    const char* name;
+    std::map<std::string, std::string> before;  // package name: content
+    const char* beforeVersion;
+    bool signedBefore;
+    std::map<std::string, std::string> after;
+    const char* afterVersion;
+    std::vector<std::string> flags;
+    int exit;
+    const char* said;
+};
+
+class ManifestReplacing : public UpdateTool, public ::testing::WithParamInterface<ReplacingCase> {};
+
+TEST_P(ManifestReplacing, GuardsInstallationsOfTheEarlierManifest)
+{
+    const ReplacingCase& c = GetParam();
+    const std::string packages = Path("repo/packages/"), manifest = Path("repo/update.xml");
+    for (const auto& [name, content] : c.before) WriteText(packages + name, content);
+    ASSERT_EQ(Run({"manifest", packages, manifest, "--version", c.beforeVersion, "--lversion", "7",
+                   "--lversion-installed"}),
+              0)
+        << output();
+    if (c.signedBefore) {
+        ASSERT_EQ(Run({"sign", Path("other.key"), manifest}), 0) << output();
+    }
+    const std::string earlier = ReadText(manifest);
+    fs::remove_all(packages);
+    for (const auto& [name, content] : c.after) WriteText(packages + name, content);
+    std::vector<std::string> args{"manifest", packages, manifest, "--version", c.afterVersion, "--lversion-installed"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    EXPECT_EQ(Run(args), c.exit) << output();
+    EXPECT_NE(output().find(c.said), std::string::npos) << output();
+    if (c.exit != 0) {
+        EXPECT_EQ(ReadText(manifest), earlier) << "nothing written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestReplacing,
+    ::testing::Values(
+        ReplacingCase{"HotfixUnderTheSameVersion", {{"full-1.0.3.tre", "v1"}}, "1.0.3", true,
+                      {{"full-1.0.3.tre", "v2"}}, "1.0.3", {}, 1,
+                      "Version 1.0.3 was offered before with other content"},
+        ReplacingCase{"HotfixUnderANewVersion", {{"full-1.0.3.tre", "v1"}}, "1.0.3", true,
+                      {{"full-1.0.3.1.tre", "v2"}, {"1.0.3_1.0.3.1.upd", "d"}}, "1.0.3.1", {}, 0, "sign it next"},
+        ReplacingCase{"UnsignedDraftReplaced", {{"full-1.0.3.tre", "v1"}}, "1.0.3", false, {{"full-1.0.3.tre", "v2"}},
+                      "1.0.3", {}, 0, "sign it next"},
+        ReplacingCase{"NeverPublished", {{"full-1.0.3.tre", "v1"}}, "1.0.3", true, {{"full-1.0.3.tre", "v2"}}, "1.0.3",
+                      {"--replace-unpublished"}, 0, "sign it next"},
+        ReplacingCase{"RollbackWithoutTheFullPackage", {{"1.0.2_1.0.3.upd", "s"}, {"full-1.0.3.tre", "f"}}, "1.0.3",
+                      true, {{"1.0.1_1.0.2.upd", "s"}}, "1.0.2", {}, 1,
+                      "installations at 1.0.3 (offered before) would have no way to Version 1.0.2: add the full "
+                      "package full-1.0.2.upd"},
+        ReplacingCase{"RollbackWithTheFullPackage", {{"1.0.2_1.0.3.upd", "s"}, {"full-1.0.3.tre", "f"}}, "1.0.3", true,
+                      {{"1.0.1_1.0.2.upd", "s"}, {"full-1.0.2.tre", "f2"}}, "1.0.2", {}, 0, "sign it next"},
+        ReplacingCase{"LauncherRepublished", {{"full-1.0.3.tre", "f"}, {"launcher-7.upd", "l1"}}, "1.0.3", true,
+                      {{"full-1.0.3.tre", "f"}, {"launcher-7.upd", "l2"}}, "1.0.3", {}, 1,
+                      "LVersion 7 was offered before with another launcher package"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two releases signed from freshly written manifests (no serial to raise)
+// never share a serial, and both lie above the date serials (YYYYMMDDnn)
+// earlier tools handed out.
+TEST_F(UpdateTool, SignNeverHandsOutASerialTwice)
+{
+    std::vector<std::uint64_t> serials;
+    for (const char* release : {"first", "second"}) {
+        const std::string dir = Path(release) + "/";
+        WriteText(dir + "packages/full-1.0.3.tre", release);
+        ASSERT_EQ(Run({"manifest", dir + "packages", dir + "update.xml", "--version", "1.0.3", "--lversion", "7",
+                       "--lversion-installed"}),
+                  0)
+            << output();
+        ASSERT_FALSE(ParsedManifest(dir + "update.xml").serial);
+        ASSERT_EQ(Run({"sign", Path("other.key"), dir + "update.xml"}), 0) << output();
+        serials.push_back(ParsedManifest(dir + "update.xml").serial.value_or(0));
+    }
+    EXPECT_GT(serials[1], serials[0]);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    const std::uint64_t dateSerial =
+        (static_cast<std::uint64_t>(tm.tm_year + 1900) * 10000 + static_cast<std::uint64_t>(tm.tm_mon + 1) * 100 +
+         static_cast<std::uint64_t>(tm.tm_mday)) *
+            100 +
+        99;
+    EXPECT_GT(serials[0], dateSerial);
+}
+
+// A manifest may carry signatures by several keys (the old and the new one
+// of a key rotation); verify says which keys of the file sign it.
+TEST_F(UpdateTool, SignsWithSeveralKeysAndVerifyNamesThem)
+{
+    const std::string manifest = repository_.manifestPath();
+    ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), Path("other.key"), manifest}), 0) << output();
+    std::string lines = ReadText(manifest + ".sig");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+
+    EXPECT_EQ(Run({"verify", PublicKeyFile(), manifest}), 0) << output();
+    EXPECT_NE(output().find("ok      signature 1 of 2 (key 1 of 1)"), std::string::npos) << output();
+    EXPECT_NE(output().find("note    signature 2 of 2: made with a key"), std::string::npos) << output();
+
+    WriteText(Path("both.pub"), ReadText(Path("other.pub")) + ReadText(PublicKeyFile()));
+    EXPECT_EQ(Run({"verify", Path("both.pub"), manifest}), 0) << output();
+    EXPECT_NE(output().find("ok      signature 1 of 2 (key 2 of 2)"), std::string::npos) << output();
+    EXPECT_NE(output().find("ok      signature 2 of 2 (key 1 of 2)"), std::string::npos) << output();
+
+    ASSERT_EQ(Run({"keygen", Path("third.key"), Path("third.pub")}), 0);
+    EXPECT_EQ(Run({"verify", Path("third.pub"), manifest}), 1) << output();
+    EXPECT_NE(output().find("FAILED  signature does not match the key of"), std::string::npos) << output();
+
+    EXPECT_EQ(Run({"sign", repository_.privateKeyPath(), repository_.privateKeyPath(), manifest}), 1);
+    EXPECT_NE(output().find("give each private key once"), std::string::npos) << output();
+}
+
+// After the self-update the launcher package's key file is the one
+// installations trust: verify fails when it verifies no signature.
+TEST_F(UpdateTool, VerifyFailsWhenTheLauncherPackageShipsAnotherKey)
+{
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    WriteText(Path("launcher/liveupdate.pub"), ReadText(Path("other.pub")));
+    fs::create_directories(Path("elsewhere"));
+    ASSERT_EQ(Run({"launcher-package", Path("launcher"), Path("elsewhere/launcher-7.upd")}), 0) << output();
+    const std::string packages = repository_.www() + "game/packages/";
+    fs::copy_file(Path("elsewhere/launcher-7.upd"), packages + "launcher-7.upd", fs::copy_options::overwrite_existing);
+    const std::string manifest = repository_.manifestPath();
+    ASSERT_EQ(Run({"manifest", packages, manifest, "--version", "1.0.3", "--replace-unpublished"}), 0) << output();
+    ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), manifest}), 0) << output();
+    EXPECT_EQ(Run({"verify", PublicKeyFile(), manifest}), 1) << output();
+    EXPECT_NE(output().find("FAILED  launcher package packages/launcher-7.upd: liveupdate.pub verifies no signature of "
+                            "this manifest: after the self-update installations would refuse every manifest"),
+              std::string::npos)
+        << output();
+}
+
+// launcher-package checks the key file it ships against the signed
+// manifest beside the package.
+struct LauncherKeyCase {
+    const char* name;
+    const char* keyFile;  // copied to liveupdate.pub: "repo", "other.pub", "other.key"; empty: none
+    int exit;
+    const char* said;
+};
+
+class LauncherPackageKeys : public UpdateTool, public ::testing::WithParamInterface<LauncherKeyCase> {};
+
+TEST_P(LauncherPackageKeys, MustVerifyTheCurrentManifest)
+{
+    const LauncherKeyCase& c = GetParam();
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    const std::string key = c.keyFile;
+    if (!key.empty()) WriteText(Path("launcher/liveupdate.pub"), key == "repo" ? repository_.publicKey() : ReadText(Path(key)));
+    const std::string package = repository_.www() + "game/packages/launcher-8.upd";
+    EXPECT_EQ(Run({"launcher-package", Path("launcher"), package}), c.exit) << output();
+    EXPECT_NE(output().find(c.said), std::string::npos) << output();
+    EXPECT_EQ(fs::exists(package), c.exit == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LauncherPackageKeys,
+    ::testing::Values(LauncherKeyCase{"KeyOfTheManifest", "repo", 0, "launcher package:"},
+                      LauncherKeyCase{"NoKeyFile", "", 0, "installations keep the key file they have"},
+                      LauncherKeyCase{"AnotherKey", "other.pub", 1,
+                                      "liveupdate.pub verifies no signature of the current manifest"},
+                      LauncherKeyCase{"PrivateKey", "other.key", 1,
+                                      "liveupdate.pub holds a private key, which would reach every player"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTool, LauncherPackageWarnsWhenItDropsAKeyTheCurrentOneTrusts)
+{
+    // The current launcher package trusts the repository's key and a second one.
+    const std::string packages = repository_.www() + "game/packages/";
+    const std::string manifest = repository_.manifestPath();
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    WriteText(Path("launcher/liveupdate.pub"), repository_.publicKey() + ReadText(Path("other.pub")));
+    ASSERT_EQ(Run({"launcher-package", Path("launcher"), packages + "launcher-8.upd"}), 0) << output();
+    ASSERT_EQ(Run({"manifest", packages, manifest, "--version", "1.0.3", "--lversion", "8"}), 0) << output();
+    ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), manifest}), 0) << output();
+
+    WriteText(Path("launcher/liveupdate.pub"), repository_.publicKey());
+    ASSERT_EQ(Run({"launcher-package", Path("launcher"), packages + "launcher-9.upd"}), 0) << output();
+    std::vector<std::string> keys, problems;
+    std::string error;
+    ASSERT_TRUE(liveupdate::ReadTrustedKeys(Path("other.pub"), keys, problems, error)) << error;
+    EXPECT_NE(output().find("warning: the key " + liveupdate::KeyFingerprint(keys[0]) + " that " + packages +
+                            "launcher-8.upd trusts is not in"),
+              std::string::npos)
+        << output();
+}
+
+// A package a manifest beside it names may be on players' machines: it is
+// not rebuilt over silently.
+TEST_F(UpdateTool, PackagesTheManifestNamesAreNotOverwritten)
+{
+    WriteText(Path("old/a.txt"), "old");
+    WriteText(Path("new/a.txt"), "new");
+    const std::string named = repository_.www() + "game/packages/1.0.2_1.0.3.upd";
+    const std::string before = ReadText(named);
+    EXPECT_EQ(Run({"package", Path("old"), Path("new"), named}), 1) << output();
+    EXPECT_NE(output().find("update.xml names it"), std::string::npos) << output();
+    EXPECT_EQ(ReadText(named), before);
+    EXPECT_EQ(Run({"package", Path("old"), Path("new"), named, "--overwrite"}), 0) << output();
+    EXPECT_NE(ReadText(named), before);
+
+    WriteText(Path("launcher/launcherupdate.exe"), "program");
+    const std::string launcher = repository_.www() + "game/packages/launcher-7.upd";
+    EXPECT_EQ(Run({"launcher-package", Path("launcher"), launcher}), 1) << output();
+    EXPECT_NE(output().find("update.xml names it"), std::string::npos) << output();
+
+    const std::string unnamed = repository_.www() + "game/packages/1.0.3_1.0.4.upd";
+    WriteText(unnamed, "an earlier attempt");
+    EXPECT_EQ(Run({"package", Path("old"), Path("new"), unnamed}), 0) << output();
+}
+
+// Loose modes in what is packed are warned about, naming the entries.
+struct ModeCase {
+    const char* name;
+    bool launcher;
+    const char* entry;
+    unsigned mode;
+    bool warned;
+};
+
+class PackModes : public PackageCommand, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(PackModes, LooseOnesAreWarnedAbout)
+{
+    const ModeCase& c = GetParam();
+    const std::string root = c.launcher ? Path("launcher/") : New("");
+    if (c.launcher) WriteText(root + "launcherupdate.exe", "program");
+    WriteText(root + "bin/plugin.so", "plugin");
+    fs::create_directories(Old(""));
+    fs::permissions(root + c.entry, static_cast<fs::perms>(c.mode));
+    EXPECT_EQ(c.launcher ? Run({"launcher-package", Path("launcher"), Path("launcher-7.upd")})
+                         : Run({"package", Path("old"), Path("new"), Path("full-1.0.3.upd")}),
+              0)
+        << output();
+    const bool warned = output().find("are writable by group or others or carry set-id bits (") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << output();
+    if (c.warned) {
+        EXPECT_NE(output().find(c.entry), std::string::npos) << output();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackModes,
+    ::testing::Values(ModeCase{"GameFileWritableByAll", false, "bin/plugin.so", 0666, true},
+                      ModeCase{"GameDirectoryWritableByAll", false, "bin", 0777, true},
+                      ModeCase{"GameFileSetUserId", false, "bin/plugin.so", 04755, true},
+                      ModeCase{"GameTreeTight", false, "bin/plugin.so", 0755, false},
+                      ModeCase{"LauncherFileWritableByGroup", true, "launcherupdate.exe", 0775, true},
+                      ModeCase{"LauncherTight", true, "launcherupdate.exe", 0755, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// verify --published and sign --published against the live repository
+// (TestRepository's, served by nginx on 127.0.0.1): the operator's next
+// release is prepared in a copy of it.
+class Published : public UpdateTool {
+public:
+    void SetUp() override
+    {
+        UpdateTool::SetUp();
+        ASSERT_TRUE(nginx_.running());
+        fs::copy(repository_.www() + "game", Path("next"), fs::copy_options::recursive);
+    }
+    using UpdateTool::Path;
+    using UpdateTool::PublicKeyFile;
+    using UpdateTool::Run;
+    std::string Live() const { return repository_.www() + "game/"; }
+    std::string Next() const { return Path("next/"); }
+    std::string Url() const { return nginx_.url("/game/update.xml"); }
+    int Manifest(const std::string& version, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"manifest", Next() + "packages", Next() + "update.xml", "--version", version};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    int Sign(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"sign", repository_.privateKeyPath(), Next() + "update.xml"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    int Verify(std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"verify", PublicKeyFile(), Next() + "update.xml", "--published", Url()};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    // The live manifest signed again with a serial above any the clock gives.
+    void RaiseLiveSerial()
+    {
+        ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), Live() + "update.xml", "--serial", "9000000000000000000"}),
+                  0)
+            << output();
+    }
+
+protected:
+    NginxServer nginx_{repository_.www()};
+};
+
+struct PublishedCase {
+    const char* name;
+    std::function<int(Published&)> act;  // the exit code of the last command
+    int exit;
+    const char* said;
+};
+
+class PublishedChecks : public Published, public ::testing::WithParamInterface<PublishedCase> {};
+
+TEST_P(PublishedChecks, CompareWithWhatIsLive)
+{
+    EXPECT_EQ(GetParam().act(*this), GetParam().exit) << output();
+    EXPECT_NE(output().find(GetParam().said), std::string::npos) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PublishedChecks,
+    ::testing::Values(
+        PublishedCase{"TheLiveManifestItself", [](Published& t) { return t.Verify(); }, 0,
+                      "ok      published: this manifest is the live one"},
+        PublishedCase{"NextSerialEverythingUploaded",
+                      [](Published& t) {
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      0, "ok      published packages/launcher-7.upd"},
+        PublishedCase{"MissingUpload",
+                      [](Published& t) {
+                          WriteText(t.Next() + "packages/1.0.3_1.0.4.upd", PackageBytes(1000, 40));
+                          WriteText(t.Next() + "packages/full-1.0.4.tre", PackageBytes(2000, 41));
+                          fs::remove(t.Next() + "packages/full-1.0.3.tre");
+                          t.Manifest("1.0.4");
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1,
+                      "FAILED  published packages/1.0.3_1.0.4.upd: not on the server (" /* 404 */},
+        PublishedCase{"LauncherPackageNotUploaded",
+                      [](Published& t) {
+                          WriteText(t.Path("launcher/launcherupdate.exe"), "program");
+                          fs::copy_file(t.PublicKeyFile(), t.Path("launcher/liveupdate.pub"));
+                          t.Run({"launcher-package", t.Path("launcher"), t.Next() + "packages/launcher-8.upd"});
+                          t.Manifest("1.0.3", {"--lversion", "8"});
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1, "FAILED  published packages/launcher-8.upd: not on the server ("},
+        PublishedCase{"StaleSerial",
+                      [](Published& t) {
+                          t.RaiseLiveSerial();
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1, "is not above the live manifest's 9000000000000000000: installations that accepted"},
+        PublishedCase{"SignRaisesTheSerialAboveTheLiveOne",
+                      [](Published& t) {
+                          t.RaiseLiveSerial();
+                          t.Sign({"--published", t.Url()});
+                          EXPECT_EQ(ParsedManifest(t.Next() + "update.xml").serial, 9000000000000000001ull);
+                          return t.Verify();
+                      },
+                      0, "ok      published: serial 9000000000000000001 above the live 9000000000000000000"},
+        PublishedCase{"SignWithAKeyTheLiveLauncherDoesNotTrust",
+                      [](Published& t) {
+                          return t.Run({"sign", t.Path("other.key"), t.Next() + "update.xml", "--published", t.Url()});
+                      },
+                      1, "installations that took the published launcher package trust the keys"},
+        PublishedCase{"WrongKeySet",
+                      [](Published& t) {
+                          t.Run({"sign", t.Path("other.key"), t.Next() + "update.xml"});
+                          return t.Run({"verify", t.Path("other.pub"), t.Next() + "update.xml", "--published", t.Url()});
+                      },
+                      1, "FAILED  published key set: installations that took the live launcher package trust"},
+        PublishedCase{"VersionRepublishedWithOtherContent",
+                      [](Published& t) {
+                          WriteText(t.Next() + "packages/full-1.0.3.tre", PackageBytes(1000, 42));
+                          t.Manifest("1.0.3", {"--replace-unpublished"});
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1, "FAILED  published: Version 1.0.3 was offered before with other content"},
+        PublishedCase{"LVersionTheLiveInstallationsCannotReach",
+                      [](Published& t) {
+                          fs::remove(t.Next() + "packages/launcher-7.upd");
+                          t.Manifest("1.0.3", {"--lversion", "8", "--lversion-installed", "--replace-unpublished"});
+                          t.Sign();
+                          return t.Verify({"--lversion-installed"});
+                      },
+                      1, "installations at LVersion 7 (an earlier manifest's) are offered LVersion 8 without a launcher"},
+        PublishedCase{"RollbackStrandingNewerInstallations",
+                      [](Published& t) {
+                          fs::remove(t.Next() + "packages/1.0.2_1.0.3.upd");
+                          fs::remove(t.Next() + "packages/full-1.0.3.tre");
+                          t.Manifest("1.0.2", {"--replace-unpublished"});
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      1, "installations at 1.0.3 (an earlier manifest's): no chain of packages reaches 1.0.2"},
+        PublishedCase{"RollbackThroughTheFullPackage",
+                      [](Published& t) {
+                          fs::remove(t.Next() + "packages/1.0.2_1.0.3.upd");
+                          fs::remove(t.Next() + "packages/full-1.0.3.tre");
+                          WriteText(t.Next() + "packages/full-1.0.2.tre", PackageBytes(3000, 43));
+                          fs::copy_file(t.Next() + "packages/full-1.0.2.tre", t.Live() + "packages/full-1.0.2.tre");
+                          t.Manifest("1.0.2");
+                          t.Sign();
+                          return t.Verify();
+                      },
+                      0, "note    installations at 1.0.3 (an earlier manifest's): no chain of step packages reaches "
+                         "1.0.2; they take the full package"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateTool, PublishedTakesOnlyWebAddresses)
+{
+    for (const char* address : {"ftp://127.0.0.1/update.xml", "file:///etc/passwd", "/srv/update.xml", "http:///x"}) {
+        EXPECT_EQ(Run({"verify", PublicKeyFile(), repository_.manifestPath(), "--published", address}), 2) << address;
+        EXPECT_EQ(Run({"sign", repository_.privateKeyPath(), repository_.manifestPath(), "--published", address}), 2)
+            << address;
+    }
 }
 
 }  // namespace

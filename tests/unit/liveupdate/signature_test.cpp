@@ -3,8 +3,11 @@
 #include "modules/liveupdate/ed25519.h"
 #include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/sha256.h"
+#include "modules/liveupdate/signature_file.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace liveupdate {
 namespace {
@@ -64,6 +67,73 @@ TEST(Sha256, KnownDigest)
     EXPECT_EQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_TRUE(IsSha256Hex(hex));
     EXPECT_FALSE(IsSha256Hex(hex.substr(1) + "G"));
+}
+
+// Signature files: the one line of earlier tools, several lines during a
+// key rotation, and what no installation may take for a signature.
+struct SignatureFileCase {
+    const char* name;
+    std::function<std::string(const std::string& a, const std::string& b)> text;
+    bool ok;
+    size_t count;
+};
+
+class SignatureFile : public ::testing::TestWithParam<SignatureFileCase> {};
+
+TEST_P(SignatureFile, Reads)
+{
+    const std::string a(64, '\x01'), b(64, '\x02');
+    std::vector<std::string> signatures;
+    std::string error;
+    EXPECT_EQ(ParseSignatureFile(GetParam().text(a, b), signatures, error), GetParam().ok) << error;
+    EXPECT_EQ(signatures.size(), GetParam().count);
+    if (GetParam().ok) EXPECT_EQ(signatures[0], a);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignatureFile,
+    ::testing::Values(
+        SignatureFileCase{"OneLineOfEarlierTools",
+                          [](const std::string& a, const std::string&) { return Base64Encode(a) + "\n"; }, true, 1},
+        SignatureFileCase{"TwoKeysWithCrLfAndBlankLines",
+                          [](const std::string& a, const std::string& b) {
+                              return "\r\n " + Base64Encode(a) + " \r\n\r\n" + Base64Encode(b) + "\r\n";
+                          },
+                          true, 2},
+        SignatureFileCase{"Empty", [](const std::string&, const std::string&) { return std::string(" \n\n"); }, false,
+                          0},
+        SignatureFileCase{"OneLineNoSignature",
+                          [](const std::string& a, const std::string&) {
+                              return Base64Encode(a) + "\n" + Base64Encode(a.substr(1)) + "\n";
+                          },
+                          false, 0},
+        SignatureFileCase{"TooMany",
+                          [](const std::string& a, const std::string&) {
+                              std::string text;
+                              for (size_t i = 0; i <= kMaxSignatures; ++i) text += Base64Encode(a) + "\n";
+                              return text;
+                          },
+                          false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SignatureFile, EverySignatureIsMatchedWithEveryKeyThatMadeIt)
+{
+    std::string oldSeed, oldKey, newSeed, newKey, otherSeed, otherKey, oldSig, newSig;
+    ASSERT_TRUE(GenerateEd25519(oldSeed, oldKey) && GenerateEd25519(newSeed, newKey) &&
+                GenerateEd25519(otherSeed, otherKey));
+    const std::string manifest = "<update version=\"1\" lversion=\"1\"/>";
+    ASSERT_TRUE(SignEd25519(oldSeed, manifest, oldSig) && SignEd25519(newSeed, manifest, newSig));
+    std::vector<std::string> signatures;
+    std::string error;
+    ASSERT_TRUE(ParseSignatureFile(FormatSignatureFile({oldSig, newSig}), signatures, error)) << error;
+    const auto matches = MatchSignatures({otherKey, newKey, oldKey}, manifest, signatures);
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].signature, 0u);
+    EXPECT_EQ(matches[0].key, 2u);
+    EXPECT_EQ(matches[1].signature, 1u);
+    EXPECT_EQ(matches[1].key, 1u);
+    EXPECT_TRUE(MatchSignatures({otherKey}, manifest, signatures).empty());
+    EXPECT_TRUE(MatchSignatures({oldKey, newKey}, manifest + " ", signatures).empty());
 }
 
 }  // namespace

@@ -69,13 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The dry run the operator's verify prints: what installations would run
-// into with this manifest.
+// into with this manifest, also those that followed an earlier one.
 struct ReviewCase {
     const char* name;
     std::vector<std::array<const char*, 2>> packages;  // from, to
     bool launcher;
     std::vector<std::string> failures;  // a part of each, in order
     size_t notes;
+    KnownInstallations known = {};
 };
 
 class Review : public ::testing::TestWithParam<ReviewCase> {};
@@ -90,7 +91,7 @@ TEST_P(Review, FindsWhatInstallationsWouldRunInto)
     for (const auto& [from, to] : c.packages)
         m.packages.push_back({from, to, {"p" + std::to_string(n++) + ".upd", 1, std::string(64, '0')}});
     if (c.launcher) m.launcher = LauncherPackage{"7", {"l.upd", 1, std::string(64, '0')}};
-    const PlanReview review = ReviewPlans(m);
+    const PlanReview review = ReviewPlans(m, c.known);
     ASSERT_EQ(review.failures.size(), c.failures.size()) << ::testing::PrintToString(review.failures);
     for (size_t i = 0; i < c.failures.size(); ++i)
         EXPECT_NE(review.failures[i].find(c.failures[i]), std::string::npos) << review.failures[i];
@@ -106,13 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {"no full package", "installations at 1.0.1: no chain of packages reaches 1.0.3"},
                    1},
-        ReviewCase{"GapInTheChain",
+        // The full package is an exact path from any version.
+        ReviewCase{"GapInTheChainTakesTheFullPackage",
                    {{"1.0.0", "1.0.1"}, {"1.0.2", "1.0.3"}, {"*", "1.0.3"}},
                    true,
-                   {"installations at 1.0.0: no chain of packages reaches 1.0.3 (they would download the full"},
-                   0},
+                   {},
+                   1},
         ReviewCase{"NoFullPackage", {{"1.0.2", "1.0.3"}}, true, {"no full package"}, 0},
-        ReviewCase{"NoLauncherPackage", {{"*", "1.0.3"}}, false, {}, 1}),
+        ReviewCase{"NoLauncherPackage", {{"*", "1.0.3"}}, false, {"no launcher package: installations at another"}, 0},
+        ReviewCase{"NoLauncherPackageEveryInstallationHasTheLVersion", {{"*", "1.0.3"}}, false, {}, 1,
+                   {{}, {}, true}},
+        ReviewCase{"EarlierLVersionWithoutLauncherPackage", {{"*", "1.0.3"}}, false,
+                   {"installations at LVersion 0.4 (an earlier manifest's) are offered LVersion 7 without a launcher"},
+                   0, {{}, {"0.4"}, true}},
+        ReviewCase{"EarlierVersionsStrandedWithoutFullPackage", {{"1.0.2", "1.0.3"}}, true,
+                   {"no full package", "installations at 1.0.4 (an earlier manifest's): no chain"}, 0,
+                   {{"1.0.2", "1.0.3", "1.0.4"}, {"7"}, false}},
+        ReviewCase{"RollbackTakesTheFullPackage", {{"1.0.2", "1.0.3"}, {"*", "1.0.3"}}, true, {}, 1,
+                   {{"1.0.3", "1.0.4"}, {"7"}, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
