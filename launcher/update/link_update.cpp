@@ -63,11 +63,9 @@ void LauncherFrameWnd::LinkUpdate(void*)
     // from whatever version the recovery leaves recorded.
     frame->RecoverInterruptedInstall();
     if (frame->installIncomplete) {
-        // The status line says what stands in the way.
-        if (frame->WaitsForKeptPackage()) {
-            frame->SetEnterGameEnabled(false);
-            return;
-        }
+        // The game stays closed; the status line says what stands in the way.
+        frame->SetEnterGameEnabled(false);
+        if (frame->WaitsForKeptPackage()) return;
         frame->ShowUpdateStatus(update::IncompleteText());
     }
 

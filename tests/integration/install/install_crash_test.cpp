@@ -10,6 +10,7 @@
 
 #include "programs/launcherupdate/self_update_params.h"
 #include "platform/os/text_conv.h"
+#include "support/mount_namespace.h"
 #include "support/temp_dir.h"
 #include "unit/install/tree_snapshot.h"
 
@@ -275,6 +276,48 @@ TEST_F(PackageCrash, VersionStepCutBeforeItsRenameIsCompletedAtTheNextStart)
     EXPECT_NE(testsupport::ReadFile(game / "version.ini").find("Version=1.0.1"), std::string::npos);
     ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0);
     EXPECT_EQ(Difference(Game(game), Game(reference)), "");
+}
+
+// The disk fills up half-way through the installation (the free space
+// check before it is the update driver's, not made here): the installation
+// fails and is undone at once, to the old version exactly or, where the
+// package had rewritten files, to a tree marked incomplete; the next start,
+// with room again, completes it from the kept package file.
+TEST_F(PackageCrash, DiskFullHalfWayLeavesTheOldVersionOrOneTheNextStartCompletes)
+{
+    if (!testsupport::InMountNamespace()) {
+        RUN_IN_MOUNT_NAMESPACE();
+        return;
+    }
+    const fs::path reference = dir_ / "reference";
+    Fresh(base_, reference);
+    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
+    const Tree expected = Game(reference);
+    const Tree before = Game(base_);
+
+    const fs::path game = dir_ / "disk";
+    ASSERT_TRUE(testsupport::MountSmallDisk(game, 4 << 20));
+    fs::copy(base_, game, fs::copy_options::recursive);
+    // Room for the download and the unpacked package, not for installing it.
+    std::uint64_t unpacked = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pkg_))
+        unpacked += (entry.is_regular_file() ? (entry.file_size() + 4095) / 4096 : 1) * 4096;
+    ASSERT_TRUE(testsupport::LeaveFree(game, fs::file_size(package_) + unpacked + 16 * 4096, "filler"));
+    const auto state = [&] { return Snapshot(game, {"temp", "filler"}); };
+
+    EXPECT_EQ(RunProgram(Start(game)), 1) << "the installation fails on the full disk";
+    const Tree failed = state();
+    const bool old = Difference(failed, before).empty();
+    const bool marked = fs::exists(game / "install.incomplete") || fs::exists(game / "install.journal");
+    EXPECT_TRUE(old || marked) << "neither the old version nor marked incomplete:\n" << Difference(failed, before);
+    std::printf("disk full half-way: %s\n", old ? "undone to the old version" : "marked incomplete");
+    EXPECT_NE(testsupport::ReadFile(game / "version.ini").find("Version=1.0.1"), std::string::npos);
+
+    fs::remove(game / "filler");
+    ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0);
+    EXPECT_EQ(Difference(state(), old ? before : expected), "");
+    ASSERT_EQ(RunProgram(Start(game, "finish")), 0);
+    EXPECT_EQ(Difference(state(), expected), "");
 }
 
 // launcherupdate.exe: the new launcher files, a new directory, a file that

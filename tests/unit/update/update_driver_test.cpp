@@ -8,6 +8,12 @@
 #include "platform/duilib/window_system.h"
 #include "update_fixture.h"
 
+#include "launcher/ui/update_wnd.h"
+#include "launcher/update/install_state.h"
+#include "launcher/update/update_status.h"
+
+#include <sys/stat.h>
+
 using namespace updatetest;
 
 namespace {
@@ -290,6 +296,136 @@ TEST_F(UpdateDriver, NoPackageIsInstalledOnceTheLauncherIsClosing)
 
     EXPECT_FALSE(fs::exists(game / "a.txt"));
     EXPECT_EQ(StoredVersion("Version"), "1.0.1");
+}
+
+// Whatever modes a package gives, nothing it installs is writable by group
+// or others (a launcher run as root must hand no local user the game); the
+// execute bits stay. The launcher may have been started with no umask.
+TEST_F(UpdateDriver, PackageModesNeverLetOthersWrite)
+{
+    const mode_t umaskBefore = ::umask(0);
+    testsupport::WriteFile(game / "tn.exe", "old client");
+    fs::permissions(game / "tn.exe", fs::perms(0755));
+    fs::create_directories(game / "bin");
+    const fs::path package = temp / "1.0.2.upd";
+    ScriptUpdate("1.0.2", "7",
+                 {ReadyZip(package, {{"tn.exe", "client", 0777},
+                                     {"bin/plugin.so", "plugin", 0666},
+                                     {"newdir/", "", 0777},
+                                     {"newdir/tool", "tool", 04777},
+                                     {"newdir/data.txt", "data", 0666}}),
+                  VersionStep("1.0.2"), Complete()});
+
+    RunDriver();
+    ::umask(umaskBefore);
+
+    struct Expected {
+        const char* name;
+        unsigned mode;
+    };
+    for (const Expected& e : {Expected{"tn.exe", 0755}, Expected{"bin/plugin.so", 0644}, Expected{"newdir", 0755},
+                              Expected{"newdir/tool", 0755}, Expected{"newdir/data.txt", 0644}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((game / e.name).c_str(), &st), 0) << e.name;
+        EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+    }
+    EXPECT_EQ(StoredVersion("Version"), "1.0.2");
+}
+
+// A package that fails half-way after rewriting a file is undone as far as
+// it can be; the installation is then incomplete: the game is not started
+// (the status line says why) until the next start completes it from the
+// package kept beside the journal, without the update server.
+TEST_F(UpdateDriver, PackageFailedHalfWayIsCompletedAtTheNextStart)
+{
+    testsupport::WriteFile(game / "a.txt", "old a");
+    // A directory where the package has a file: its copy fails.
+    fs::create_directories(game / "blocked/inside");
+    const fs::path package = temp / "1.0.2.upd";
+    scripted::Event ready = ReadyZip(package, {{"a.txt", "new a"}, {"blocked", "a file"}});
+    ready.packageFrom = L"1.0.1";
+    ready.packageTo = L"1.0.2";
+    ScriptUpdate("1.0.2", "7", {ready, VersionStep("1.0.2"), Complete()});
+    auto statusText = std::make_unique<DuiLib::CControlUI>();
+    record.updateWnd->statusTxt = statusText.get();
+
+    RunDriver();
+
+    EXPECT_EQ(LogLinesWith(kInstallFailure), 1) << LogText();
+    EXPECT_EQ(StoredVersion("Version"), "1.0.1");
+    EXPECT_TRUE(record.installIncomplete);
+    EXPECT_FALSE(EnterGameEnabled());
+    EXPECT_EQ(std::wstring(statusText->GetText().c_str()), update::InstallFailedText().ToStdWstring());
+    EXPECT_TRUE(fs::exists(game / install::kIncompleteName));
+    EXPECT_TRUE(fs::exists(game / install::kKeptPackageName));
+    record.EnterGame();
+    EXPECT_FALSE(QuitPosted()) << "the game is not started";
+
+    // The player clears the way; the next start has no update server.
+    fs::remove_all(game / "blocked");
+    fs::remove_all(temp);
+    record.versionChecked = false;
+    record.packageFailed = false;
+    record.needUpdate = false;
+    script->connectResults = {false};
+    script->runs.clear();
+    clock.onSleep = [&] { record.shuttingDown = clock.Now() - record.prepareTick > 1000; };
+
+    RunDriver();
+
+    EXPECT_EQ(testsupport::ReadFile(game / "a.txt"), "new a");
+    EXPECT_EQ(testsupport::ReadFile(game / "blocked"), "a file");
+    EXPECT_EQ(StoredVersion("Version"), "1.0.2");
+    EXPECT_FALSE(record.installIncomplete);
+    for (const char* ours : {install::kIncompleteName, install::kKeptPackageName, install::kJournalName})
+        EXPECT_FALSE(fs::exists(game / ours)) << ours;
+    EXPECT_EQ(LogLinesWith("the interrupted installation of version 1.0.2 was completed"), 1) << LogText();
+}
+
+// Marked incomplete with nothing kept to complete it: the update asks the
+// module for the installation from "0.0" (the full package) and installs it
+// over a reset installation; until then the game stays closed.
+TEST_F(UpdateDriver, IncompleteInstallationWithoutItsPackageTakesTheFullPackage)
+{
+    struct Case {
+        const char* name;
+        bool serverAnswers;
+        bool whole;
+    };
+    for (const Case& c : {Case{"server answers", true, true}, Case{"server down", false, false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            os::TreeRoot root;
+            ASSERT_TRUE(root.Open(game.string()));
+            ASSERT_TRUE(install::MarkIncomplete(root, install::PackageRecord{}));
+        }
+        testsupport::WriteFile(game / "data/stale.map", "from a half-installed package");
+        WriteVersions("1.0.1", "7");
+        record.versionChecked = false;
+        record.packageFailed = false;
+        record.shuttingDown = false;
+        *script = scripted::Script{};
+        scripted::Event full = ReadyZip(temp / "full-1.0.3.upd", {{"data/", ""}, {"data/map.map", "map"}});
+        full.packageFrom = L"*";
+        full.packageTo = L"1.0.3";
+        ScriptUpdate("1.0.3", "7", {full, VersionStep("1.0.3"), Complete()});
+        script->connectResults = {c.serverAnswers};
+        clock.onSleep = [&] { record.shuttingDown = clock.Now() - record.prepareTick > 1000; };
+        record.prepareTick = clock.Now();
+
+        RunDriver();
+
+        EXPECT_EQ(EnterGameEnabled(), c.whole);
+        EXPECT_EQ(record.installIncomplete.load(), !c.whole);
+        EXPECT_EQ(fs::exists(game / install::kIncompleteName), !c.whole);
+        ASSERT_FALSE(script->connectVersions.empty());
+        EXPECT_EQ(script->connectVersions.back(), L"0.0");
+        if (!c.whole) continue;
+        EXPECT_EQ(script->runVersions, std::vector<std::wstring>{L"0.0"});
+        EXPECT_EQ(StoredVersion("Version"), "1.0.3");
+        EXPECT_EQ(testsupport::ReadFile(game / "data/map.map"), "map");
+        EXPECT_FALSE(fs::exists(game / "data/stale.map")) << "the full package's directory arrives whole";
+    }
 }
 
 struct ButtonCase {
