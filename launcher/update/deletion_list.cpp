@@ -85,16 +85,9 @@ bool ProcessDeletionList(const wxString& listPath, InstallDir& dir)
         }
     }
     if (!journal || victims.empty()) return true;
-    // Every removal is recorded, and the records are on disk, before the
-    // first file goes.
-    const int trash = journal->TrashFd();
     std::vector<std::string> trashNames;
-    bool recorded = trash >= 0;
-    for (const std::string& victim : victims) {
-        trashNames.push_back(journal->NextTrashName());
-        recorded = recorded && journal->Deleted(victim, trashNames.back());
-    }
-    if (!recorded || !journal->Sync()) return false;
+    if (!journal->BeforeMovingToTrash(victims, trashNames)) return false;
+    const int trash = journal->TrashFd();
     for (std::size_t i = 0; i < victims.size(); ++i) {
         const os::UniqueFd parent = OpenVictimParent(dir.Root(), victims[i], leaf);
         if (!parent) continue;

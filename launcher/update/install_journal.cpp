@@ -265,4 +265,15 @@ int InstallJournal::TrashFd()
 
 std::string InstallJournal::NextTrashName() { return std::to_string(++trashCount_); }
 
+bool InstallJournal::BeforeMovingToTrash(const std::vector<std::string>& relatives, std::vector<std::string>& trashNames)
+{
+    trashNames.clear();
+    if (TrashFd() < 0) return false;
+    for (const std::string& relative : relatives) {
+        trashNames.push_back(NextTrashName());
+        if (!Deleted(relative, trashNames.back())) return false;
+    }
+    return Sync();
+}
+
 }  // namespace install

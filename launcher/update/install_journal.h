@@ -180,6 +180,11 @@ public:
     // The trash directory (created on first use) and a new name in it.
     int TrashFd();
     std::string NextTrashName();
+    // Records that the entries relatives are to move into the trash, each
+    // under the name given in trashNames, and puts the records on disk
+    // before any of them moves. False when the trash or a record cannot be
+    // made.
+    bool BeforeMovingToTrash(const std::vector<std::string>& relatives, std::vector<std::string>& trashNames);
 
 private:
     bool AppendNamed(RecordType type, const std::string& relative);

@@ -62,15 +62,9 @@ bool ResetForFullPackage(InstallDir& dir, const wxString& unpackDir)
         return true;
     }
     if (present.empty()) return true;
-    // Every move is recorded, and the records are on disk, before the first.
-    const int trash = journal->TrashFd();
     std::vector<std::string> trashNames;
-    bool recorded = trash >= 0;
-    for (const std::string& name : present) {
-        trashNames.push_back(journal->NextTrashName());
-        recorded = recorded && journal->Deleted(name, trashNames.back());
-    }
-    if (!recorded || !journal->Sync()) return false;
+    if (!journal->BeforeMovingToTrash(present, trashNames)) return false;
+    const int trash = journal->TrashFd();
     for (std::size_t i = 0; i < present.size(); ++i) {
         if (::renameat(rootFd, present[i].c_str(), trash, trashNames[i].c_str()) != 0 && errno != ENOENT) return false;
     }

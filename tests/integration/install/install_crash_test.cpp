@@ -22,12 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
-extern char** environ;
 
 namespace {
 
@@ -72,17 +70,7 @@ std::string Filler(std::size_t size, unsigned seed)
     return out;
 }
 
-int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunProgram(const std::vector<std::string>& argv) { return testsupport::RunWaiting(argv); }
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback, bool randomAllowed)
 {
