@@ -107,6 +107,8 @@ struct InstallCase {
     bool splitAtBlanks;  // the parameter text arrives cut into several arguments
 };
 
+void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
+
 class Install : public SelfUpdate, public ::testing::WithParamInterface<InstallCase> {
 protected:
     void SetUp() override { Prepare(GetParam().installation); }
@@ -210,6 +212,8 @@ struct RefusalCase {
     bool restarted;  // the text names this installation as the launcher's directory
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class Refusal : public SelfUpdate, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusal, ChangesNothingAndLeavesTheLauncherRunning)
@@ -239,6 +243,8 @@ struct FailureCase {
     std::string source;  // relative to the test directory
     bool removed;        // only a package in the launcher's download directory goes
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class Failure : public SelfUpdate, public ::testing::WithParamInterface<FailureCase> {};
 

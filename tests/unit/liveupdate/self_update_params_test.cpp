@@ -54,6 +54,8 @@ struct RoundTripCase {
     std::wstring source, target;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // The text as the launcher starts the program with it: split into
