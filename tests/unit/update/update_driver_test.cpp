@@ -389,6 +389,8 @@ struct FailedBeforeCase {
     bool handedOver;
 };
 
+void PrintTo(const FailedBeforeCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedBefore : public SelfUpdate, public ::testing::WithParamInterface<FailedBeforeCase> {};
 
 // launcherupdate.exe keeps the versions of a package it could not install:
