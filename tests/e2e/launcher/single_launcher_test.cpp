@@ -4,10 +4,12 @@
 #include "launcher_test.h"
 #include "program_processes.h"
 
+#include "platform/os/shell.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/text_conv.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -89,6 +91,30 @@ TEST_F(SingleLauncher, LauncherStartedWhileTheInstallationIsHeldTouchesNothing)
     EXPECT_EQ(s.ReadRunLog().value_or(""), "the last run's log\n");
     EXPECT_TRUE(fs::exists(s.ProgramDir() / "temp/launcher 8/launcherupdate.exe"));
     EXPECT_EQ(s.Web().Requests("/ServerList.xml"), 0) << "no server list was fetched";
+}
+
+// A self-update program that knows nothing of the lock passes the lock it
+// was handed on to the launcher it starts again: that launcher takes it over
+// and runs, rather than taking it for another launcher's and ending.
+TEST_F(SingleLauncher, LauncherHandedTheLockTakesItOver)
+{
+    LauncherSession& s = NewSession();
+    os::InstanceLock updater;
+    ASSERT_EQ(updater.Acquire(os::FromUtf8(s.ProgramDir().string() + "/")), os::InstanceLockResult::kAcquired);
+    // Started as the program starts it: with this process's environment,
+    // for the while on the session's display and a home of its own.
+    const TempDir home("handed-launcher-home");
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("DISPLAY", s.Display().c_str(), 1);
+    setenv("HOME", home.Path().c_str(), 1);
+    const bool started = os::StartProgram(os::FromUtf8((s.ProgramDir() / "launcher").string()), L"", true);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("HOME", previousHome.c_str(), 1);
+    updater.Release();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(s.WaitForWindow().has_value()) << "the launcher handed the lock did not run";
+    EXPECT_EQ(ProcessesRunningFrom(s.ProgramDir()).size(), 1u);
 }
 
 }  // namespace
