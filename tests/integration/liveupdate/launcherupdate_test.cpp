@@ -138,8 +138,10 @@ TEST_P(Install, WaitsInstallsTheTreeWithTheVersionsAndRestartsTheLauncher)
     EXPECT_EQ(ReadFile(game_ + "data/old.txt"), "stays\n");
     EXPECT_EQ(ReadFile(game_ + "version.ini"), kHandedVersions) << "the new LVersion, with the launcher files";
     EXPECT_FALSE(fs::exists(game_ + "launcherupdate.failed"));
-    EXPECT_EQ(ReadFile(game_ + "restarted"), game_.substr(0, game_.size() - 1) + "\nlock taken\n")
-        << "started in its directory, the installation lock given up before";
+    EXPECT_EQ(ReadFile(game_ + "restarted"), game_.substr(0, game_.size() - 1) +
+                                                 "\nlock taken\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"
+                                                 "descriptors above 2: none\n")
+        << "started in its directory, with nothing of the program's, the installation lock given up before";
     // Installed only after the launcher had ended.
     EXPECT_GE(fs::last_write_time(game_ + "data/Ünïcode name.txt"), fs::last_write_time(game_ + "ended"));
     for (const auto& e : fs::recursive_directory_iterator(game_))
