@@ -1,12 +1,14 @@
 // Program entry: start-up, message loop and teardown in their fixed order.
 #include "launcher.h"
 #include "mythread.h"
+#include "single_launcher.h"
 
 #include "launcher/config/window_title.h"
 #include "launcher/crash/dump_writer.h"
 #include "launcher/crash/minidumper.h"
 
 #include "platform/duilib/UIlib.h"
+#include "platform/os/single_instance.h"
 
 #include <curl/curl.h>
 #include <wx/socket.h>
@@ -37,6 +39,10 @@ int main(int argc, char** argv)
 {
     if (crash::IsDumpWriterCall(argc, argv)) return crash::RunDumpWriter();
     MiniDumper crashHandler(true);
+    // Before anything reads or writes the program directory: a second
+    // launcher, or one started while launcherupdate.exe installs, ends here.
+    os::InstanceLock installation;
+    if (!TakeInstallation(installation)) return 0;
     using namespace DuiLib;
     CPaintManagerUI::SetInstance(nullptr);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath());
@@ -49,6 +55,7 @@ int main(int argc, char** argv)
     const wxString title = ReadWindowTitle();
     if (!frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572)) return EndWithoutWindow(frame);
     frame->CenterWindow();
+    BringToFrontOnRequest(installation);
 
     wxSocketBase::Initialize();
     curl_global_init(CURL_GLOBAL_ALL);
@@ -57,6 +64,7 @@ int main(int argc, char** argv)
                 wxS("The UpdateThread run Error!"));
 
     CPaintManagerUI::MessageLoop();
+    installation.StopListening();
 
     // Workers reach the record and its panels until they end: they are asked
     // to stop and given a little time; nothing they use is freed before.

@@ -71,7 +71,8 @@ void Emit(wxLogLevel level, const char* file, int line, const char* func, const 
 void LauncherFrameWnd::SetLogFile()
 {
     const wxString path = wxString(DuiLib::CPaintManagerUI::GetInstancePath().c_str()) + wxS("run.log");
-    FILE* fp = std::fopen(path.utf8_str(), "w+");
+    // Close-on-exec ("e"): programs the launcher starts never hold it.
+    FILE* fp = std::fopen(path.utf8_str(), "w+e");
     if (!fp) return;
     auto* target = new RunLogTarget(fp);
     runLog = target;

@@ -33,6 +33,16 @@ bool VersionRecord::Save()
     return SaveSettingsFile(*config, filePath) && written;
 }
 
+bool VersionRecord::SaveCopy(const wxString& path, const wxString& lVersionValue) const
+{
+    std::lock_guard lock(mutex_);
+    const auto config = LoadSettingsFile(filePath);
+    if (!config) return false;
+    config->Write(wxS("Version/Version"), version);
+    const bool written = config->Write(wxS("Version/LVersion"), lVersionValue);
+    return SaveSettingsFile(*config, path) && written;
+}
+
 wxString VersionRecord::GetVersion() const
 {
     std::lock_guard lock(mutex_);

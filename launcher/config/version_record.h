@@ -18,6 +18,10 @@ public:
     // Writes both keys into filePath, keeping every other key; a missing
     // file is not created.
     bool Save();
+    // Writes filePath's content with Version and lVersionValue, keeping every
+    // other key, to path instead (the launcher package handed over installs
+    // it with the launcher files); the record and filePath stay as they are.
+    bool SaveCopy(const wxString& path, const wxString& lVersionValue) const;
 
     wxString GetVersion() const;
     wxString GetLVersion() const;

@@ -55,7 +55,7 @@ bool IsHttpAddress(const std::wstring& url)
 
 bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstring& url,
                     const std::wstring& destinationPath, DownloadProgressFunction progressCallback,
-                    std::uint64_t maxBytes)
+                    std::uint64_t maxBytes, StallLimit stall)
 {
     if (!IsHttpAddress(url)) {
         std::fputs("DownloadToFile: only http and https addresses are fetched\n", stderr);
@@ -68,7 +68,8 @@ bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstrin
         std::fputs("DownloadToFile: address not representable in the locale's encoding\n", stderr);
         return false;
     }
-    FILE* fp = std::fopen(os::NativePath(destinationPath).c_str(), "wb+");
+    // Close-on-exec ("e"): a program started meanwhile never holds it.
+    FILE* fp = std::fopen(os::NativePath(destinationPath).c_str(), "wb+e");
     if (!fp) {
         std::perror(nullptr);
         return false;
@@ -79,7 +80,10 @@ bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstrin
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &destination);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToStream);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    // libcurl's trace would print every request on the standard error stream.
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, stall.bytesPerSecond);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall.seconds);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // An announced length over the limit fails before any byte is stored.

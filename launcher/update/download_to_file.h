@@ -1,8 +1,9 @@
 // One HTTP GET into one local file with libcurl. Success means exactly: the
 // file was opened, the transfer completed, the status was 200 and every
-// byte reached the file. Only the connection phase has a time limit;
-// redirects are not followed; the file keeps whatever arrived, also on
-// failure.
+// byte reached the file. The connection phase has a time limit, and a
+// connected server that stalls is given up (StallLimit); a slow one that
+// keeps sending may take any time. Redirects are not followed; the file
+// keeps whatever arrived, also on failure.
 //
 // The address comes from a settings file and the answer from a server, so
 // only http and https are spoken (an address naming another scheme is
@@ -21,11 +22,20 @@
 // downloaded now, upload total, uploaded now; non-zero aborts.
 using DownloadProgressFunction = int (*)(void*, double, double, double, double);
 
+// A transfer that moves fewer than bytesPerSecond for `seconds` on end is
+// dropped, so that a server that stops sending cannot hold the caller's
+// thread for the whole session. The defaults are those of the live-update
+// module's transfers ("liveupdate.ini").
+struct StallLimit {
+    long bytesPerSecond = 1024;
+    long seconds = 30;
+};
+
 // handle: an easy handle the caller owns and reuses for a series of calls;
 // every option is set again here. connectTimeout in seconds.
 bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstring& url,
                     const std::wstring& destinationPath, DownloadProgressFunction progressCallback,
-                    std::uint64_t maxBytes = buildsettings::kDownloadMaxBytes);
+                    std::uint64_t maxBytes = buildsettings::kDownloadMaxBytes, StallLimit stall = {});
 
 // Whether url may be fetched: its scheme (letters, digits, "+-." before
 // ":/") is http or https, or it names none (libcurl then guesses one, and

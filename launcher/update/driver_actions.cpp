@@ -16,7 +16,7 @@ const DriverActions& SystemActions()
     static const DriverActions actions{
         [] { return KillProcessByName(wxS("tn.exe"), true); },
         [](const std::wstring& program, const std::wstring& parameters) {
-            return os::StartProgram(program, parameters);
+            return os::StartProgram(program, parameters, true);
         },
     };
     return actions;

@@ -13,7 +13,8 @@ struct DriverActions {
     // Ends every running game client ("tn.exe") and waits briefly after a
     // kill; false when the process list cannot be read.
     std::function<bool()> endGameClient;
-    // Starts a program with a parameter text; false when nothing started.
+    // Starts the self-update program with a parameter text, handing it the
+    // installation lock (os::InstanceLock); false when nothing started.
     std::function<bool(const std::wstring& program, const std::wstring& parameters)> startProgram;
 };
 

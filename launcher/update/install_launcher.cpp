@@ -47,9 +47,6 @@ private:
 
 std::string CurrentVersion() { return VersionRecord::Instance().GetVersion().utf8_string(); }
 
-// A self-update cut short leaves LVersion naming a launcher that is not
-// installed: it is cleared, so that the version check offers the launcher
-// package again.
 bool RecoverSelfUpdate(const os::TreeRoot& root, RunLogSink& log)
 {
     switch (install::RecoverSelfUpdate(root)) {
@@ -57,12 +54,6 @@ bool RecoverSelfUpdate(const os::TreeRoot& root, RunLogSink& log)
     case install::SelfUpdateState::kCompleted:
         log.Warning(LOCATED_TEXT("%s(%d): the interrupted launcher update was completed"));
         return true;
-    case install::SelfUpdateState::kNotInstalled:
-        log.Warning(LOCATED_TEXT("%s(%d): the launcher update was not installed; it is downloaded again"));
-        VersionRecord::Instance().SetLVersion(wxString());
-        if (VersionRecord::Instance().Save()) return true;
-        log.Error(LOCATED_TEXT("%s(%d): cannot save %s", VersionRecord::Instance().GetFilePath()));
-        return false;
     case install::SelfUpdateState::kBusy:
         log.Error(LOCATED_TEXT("%s(%d): launcherupdate.exe is still installing into %s", wxString::FromUTF8(root.Path())));
         return false;

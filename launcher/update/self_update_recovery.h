@@ -1,31 +1,22 @@
 // The self-update at the next start of the launcher. launcherupdate.exe
-// installs the launcher package as one change (see os::StagedReplace); a
-// change it committed is completed, one it did not is undone. The launcher
-// records the new LVersion before it hands over, so a self-update that was
-// cut short, also before launcherupdate.exe began to write, must make the
-// version check offer the launcher package again: that is the case when a
-// self-update package unpacked below "temp" (a directory holding
-// "launcherupdate.exe") is not what the program directory holds.
+// installs the launcher package, with the "version.ini" naming its LVersion,
+// as one change (see os::StagedReplace); a change it committed is
+// completed, one it did not is undone. Either way "version.ini" names the
+// LVersion of the launcher files that are there, so a self-update cut short
+// leaves the launcher package to be offered again.
 #pragma once
 
 #include "platform/os/tree_root.h"
 
-#include <string>
-
 namespace install {
 
 enum class SelfUpdateState {
-    kNothing,       // no self-update package waits, or it is installed
-    kCompleted,     // a committed installation was completed now
-    kNotInstalled,  // a self-update package is not (wholly) installed
-    kBusy,          // launcherupdate.exe is installing right now
-    kFailed,        // its journal could not be dealt with
+    kNothing,    // no self-update was cut short
+    kCompleted,  // a committed installation was completed now
+    kBusy,       // launcherupdate.exe is installing right now
+    kFailed,     // its journal could not be dealt with
 };
 
 SelfUpdateState RecoverSelfUpdate(const os::TreeRoot& root);
-
-// Whether every regular file below the directory source (relative to the
-// root) has its copy, byte for byte, at the same place below the root.
-bool TreeInstalled(const os::TreeRoot& root, const std::string& source);
 
 }  // namespace install

@@ -1,6 +1,7 @@
 // The live-update module's event callback: unpacks and installs each
 // downloaded package, records version steps, shows progress, hands a new
 // launcher to the self-update program and finishes the update.
+#include "launcher/config/settings_file.h"
 #include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"
@@ -15,6 +16,7 @@
 #include "launcher/update/space_check.h"
 #include "launcher/update/unpack_package.h"
 #include "launcher/update/update_status.h"
+#include "programs/launcherupdate/self_update_journal.h"
 #include "programs/launcherupdate/self_update_params.h"
 
 #include <filesystem>
@@ -157,10 +159,37 @@ void OnDownloadProgressEvent(LauncherFrameWnd& frame, LiveUpdateHolder& holder, 
         frame.updateWnd->SetProgress(static_cast<float>(static_cast<double>(done) / total * 100.0));
 }
 
-// Hands the launcher package to the self-update program, which waits for
-// this launcher to end. False when the program cannot be started.
-bool StartSelfUpdate(LauncherFrameWnd& frame)
+// Whether launcherupdate.exe failed to install a launcher package of this
+// LVersion before: a failure that lasts must not start the download, the
+// hand-over and the launcher again at every start.
+bool HandOverFailedBefore(const LauncherFrameWnd& frame, const wxString& lVersion)
 {
+    const wxString record = frame.instanceDir + selfupdate::kFailureRecord;
+    if (!IsFile(record)) return false;
+    const auto failed = LoadSettingsFile(record);
+    wxString failedLVersion;
+    return failed && failed->Read(wxS("Version/LVersion"), &failedLVersion) && failedLVersion == lVersion;
+}
+
+// Hands the launcher package to the self-update program, which waits for
+// this launcher to end. The new LVersion goes with the package, as its
+// "version.ini", which launcherupdate.exe installs in the same one change
+// as the launcher files: it is recorded only once they are installed.
+// False when the package is not handed over; the launcher stays as it is.
+bool StartSelfUpdate(LauncherFrameWnd& frame, const wxString& lVersion)
+{
+    if (HandOverFailedBefore(frame, lVersion)) {
+        if (frame.runLog)
+            RUNLOG_ERROR(LOCATED_TEXT("%s(%d): the launcher package of LVersion %s could not be installed before "
+                                      "(see launcherupdate.log); it is not handed over again",
+                                      lVersion));
+        return false;
+    }
+    const wxString handedVersions = frame.selfUpdateParameters + selfupdate::kHandedVersions;
+    if (!VersionRecord::Instance().SaveCopy(handedVersions, lVersion)) {
+        if (frame.runLog) RUNLOG_ERROR(LOCATED_TEXT("%s(%d): can not write %s!", handedVersions));
+        return false;
+    }
     const std::wstring parameters = selfupdate::FormatParameters(frame.selfUpdateParameters.ToStdWstring(),
                                                                  frame.instanceDir.ToStdWstring());
     frame.RemoveProtectionService();
@@ -174,17 +203,19 @@ void OnVersionStep(LauncherFrameWnd& frame, LiveUpdateHolder& holder, bool forLV
 {
     // Nothing after a package that was not installed is recorded.
     if (frame.packageFailed) return;
-    const bool handOver = frame.selfUpdatePending && !frame.selfUpdateProgram.empty();
-    if (handOver) {
-        // The new launcher's LVersion is recorded only once the program that
-        // installs it runs; a launcher closing now leaves it to the next start.
-        if (frame.shuttingDown || !StartSelfUpdate(frame)) {
+    if (frame.selfUpdatePending && !frame.selfUpdateProgram.empty()) {
+        // launcherupdate.exe records the new LVersion with the launcher
+        // files; a launcher closing now leaves the package to the next start.
+        const wxString lVersion = holder.patch ? holder.patch->GetServerLVersion() : wxString(wxS("0"));
+        if (frame.shuttingDown || !StartSelfUpdate(frame, lVersion)) {
             frame.selfUpdatePending = false;
             frame.packageFailed = true;
             return;
         }
         // Handed over: selfUpdatePending stays set while the launcher ends.
         frame.selfUpdateProgram.clear();
+        PostQuit(frame);
+        return;
     }
 
     VersionRecord& versions = VersionRecord::Instance();
@@ -199,7 +230,6 @@ void OnVersionStep(LauncherFrameWnd& frame, LiveUpdateHolder& holder, bool forLV
     ShowVersion(frame, text);
     // The installation is kept once the version it brought is saved.
     if (versions.Save() && !forLVersion) frame.KeepInstalledPackages();
-    if (handOver) PostQuit(frame);
 }
 
 void OnUpdateComplete(LauncherFrameWnd& frame)

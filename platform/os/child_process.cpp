@@ -27,6 +27,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    actions.CloseFrom(3);
+    SpawnAttributes attributes;
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -34,7 +36,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), actions.Get(), nullptr, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), environ) != 0) return -1;
     writeEnd.Reset();
 
     char buffer[4096];

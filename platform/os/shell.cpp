@@ -26,15 +26,17 @@ bool IsWindowsExecutable(const std::string& path)
 }
 
 // Spawns argv[0] (searched on the PATH when search is set) with standard
-// input and output on /dev/null, and reaps it on a thread of its own so that
-// it never lingers as a zombie while the launcher runs.
-bool SpawnDetached(const std::vector<std::string>& args, bool search)
+// input and output on /dev/null, in a session of its own and with nothing
+// else of the launcher's (see spawn_handles.h), and reaps it on a thread of
+// its own so that it never lingers as a zombie while the launcher runs.
+bool SpawnDetached(const std::vector<std::string>& args, bool search, bool handOverInstanceLock)
 {
     SpawnFileActions actions;
+    if (handOverInstanceLock) AddInstanceLockHandOver(actions);
     posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
-    SpawnAttributes attributes;
-    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID);
+    actions.CloseFrom(handOverInstanceLock ? kHandedLockFd + 1 : 3);
+    SpawnAttributes attributes(POSIX_SPAWN_SETSID);
 
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -97,7 +99,7 @@ std::vector<std::wstring> SplitParameters(const std::wstring& parameters)
     return args;
 }
 
-bool StartProgram(const std::wstring& program, const std::wstring& parameters)
+bool StartProgram(const std::wstring& program, const std::wstring& parameters, bool handOverInstanceLock)
 {
     const std::string path = NativePath(program);
     if (::access(path.c_str(), F_OK) != 0) return false;
@@ -106,7 +108,7 @@ bool StartProgram(const std::wstring& program, const std::wstring& parameters)
     if (windows) args.push_back("wine");
     args.push_back(path);
     for (const std::wstring& arg : SplitParameters(parameters)) args.push_back(ToUtf8(arg));
-    return SpawnDetached(args, windows);
+    return SpawnDetached(args, windows, handOverInstanceLock);
 }
 
 bool IsWebAddress(const std::wstring& url)
@@ -127,7 +129,7 @@ bool IsWebAddress(const std::wstring& url)
 bool OpenWebAddress(const std::wstring& url)
 {
     if (!IsWebAddress(url)) return false;
-    return SpawnDetached({"xdg-open", ToUtf8(url)}, true);
+    return SpawnDetached({"xdg-open", ToUtf8(url)}, true, false);
 }
 
 }  // namespace os

@@ -13,10 +13,14 @@ namespace os {
 std::vector<std::wstring> SplitParameters(const std::wstring& parameters);
 
 // Starts program (a file path) with the parameter text, without a shell,
-// detached, in the launcher's current directory. A Windows executable (the
-// file begins with "MZ") is started as `wine FILE ARGS` when wine is on the
-// PATH. False when nothing could be started.
-bool StartProgram(const std::wstring& program, const std::wstring& parameters);
+// detached, in the launcher's current directory, with default signal
+// dispositions, no blocked signal and no descriptor of the launcher's but
+// the standard three. A Windows executable (the file begins with "MZ") is
+// started as `wine FILE ARGS` when wine is on the PATH. With
+// handOverInstanceLock the program holds the installation lock of this
+// process as well (see single_instance.h). False when nothing could be
+// started.
+bool StartProgram(const std::wstring& program, const std::wstring& parameters, bool handOverInstanceLock = false);
 
 // True for http and https addresses, the only ones the launcher opens.
 bool IsWebAddress(const std::wstring& url);

@@ -50,6 +50,11 @@ bool ListSource(const fs::path& source, std::vector<std::string>& directories, s
     return !ec;
 }
 
+// A file's mode in the installation: its permission bits without write
+// access for group and others (whoever may change the launcher's files
+// could run anything as the player, or as root), and without set-id bits.
+mode_t InstalledMode(mode_t sourceMode) { return sourceMode & 0755; }
+
 }  // namespace
 
 bool CheckDirectories(const std::string& sourceDir, const std::string& targetDir, std::string& error)
@@ -117,7 +122,7 @@ bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, Updat
     for (const std::string& file : files) {
         const os::UniqueFd in(::open((source / file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (!in || ::fstat(in.Get(), &st) != 0 || !change.Stage(file, in.Get(), st.st_mode & 07777)) {
+        if (!in || ::fstat(in.Get(), &st) != 0 || !change.Stage(file, in.Get(), InstalledMode(st.st_mode))) {
             log.Write("cannot install " + file + ": " + std::strerror(errno));
             change.Abandon();
             return false;

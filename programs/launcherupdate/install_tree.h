@@ -21,9 +21,10 @@ bool RecoverInstallation(const os::TreeRoot& target, UpdaterLog& log);
 // change: each new file is written beside its destination and flushed, the
 // journal records the commit, then every file is renamed over its
 // destination, so that a crash leaves either all old or (after the
-// recovery) all new files. Permission bits are kept; links and special
-// files are skipped. When any file cannot be written nothing is installed
-// and the result is false.
+// recovery) all new files. Permission bits are kept but for write access
+// of group and others and set-id bits; links and special files are
+// skipped. When any file cannot be written nothing is installed and the
+// result is false.
 bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log);
 
 // After a failed installation: removes the source tree when it lies in the

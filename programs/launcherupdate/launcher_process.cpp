@@ -43,10 +43,12 @@ bool WaitForLauncherExit(pid_t pid, const std::string& launcherPath, int timeout
 
 bool StartDetached(const std::string& program, const std::string& workDir, std::string& error)
 {
-    os::SpawnAttributes attr;
+    // Nothing of this program's (a lock, a log, a signal state that the
+    // program that started it left) reaches the launcher.
+    os::SpawnAttributes attr(POSIX_SPAWN_SETSID);
     os::SpawnFileActions actions;
-    posix_spawnattr_setflags(attr.Get(), POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_addchdir_np(actions.Get(), workDir.c_str());
+    actions.CloseFrom(3);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t child = 0;
     int rc = posix_spawn(&child, program.c_str(), actions.Get(), attr.Get(), argv, environ);

@@ -17,7 +17,8 @@ std::string ExecutableOf(pid_t pid);
 bool WaitForLauncherExit(pid_t pid, const std::string& launcherPath, int timeoutMs);
 
 // Starts the program without a shell, in its own session, with workDir as
-// its working directory; does not wait for it.
+// its working directory, default signal dispositions, no blocked signal and
+// only the standard descriptors; does not wait for it.
 bool StartDetached(const std::string& program, const std::string& workDir, std::string& error);
 
 }  // namespace selfupdate

@@ -1,6 +1,9 @@
 #include "updater_log.h"
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace selfupdate {
 
@@ -12,8 +15,16 @@ UpdaterLog::~UpdaterLog()
 bool UpdaterLog::Open(const std::string& path)
 {
     if (fp_) std::fclose(fp_);
-    fp_ = std::fopen(path.c_str(), "w");
-    return fp_ != nullptr;
+    fp_ = nullptr;
+    // Writable by the player alone, whatever the umask or an earlier run
+    // left; never written through a link planted under its name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    if (::fchmod(fd, 0644) != 0 || !(fp_ = ::fdopen(fd, "w"))) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 void UpdaterLog::Write(const std::string& text)

@@ -63,10 +63,11 @@ bool CipherFile(const std::string& sourcePath, const std::string& targetPath, co
     if (key.empty()) return false;
     const CipherKey k(key);
 
-    FilePtr in(std::fopen(sourcePath.c_str(), sourceForUpdate ? "rb+" : "rb"));
+    // "e": close-on-exec, so that no program started meanwhile holds them.
+    FilePtr in(std::fopen(sourcePath.c_str(), sourceForUpdate ? "rb+e" : "rbe"));
     if (!in) return false;
     // Text mode: on this platform line ends are written as they are (LF).
-    FilePtr out(std::fopen(targetPath.c_str(), "w"));
+    FilePtr out(std::fopen(targetPath.c_str(), "we"));
     if (!out) return false;
 
     unsigned char buf[65536];

@@ -204,10 +204,30 @@ void WxBackend::OnWake()
     }
     const bool didWork = win::RunPendingWork();
     if (!m_loops.empty() && m_loops.back().stop()) {
-        m_loops.back().loop->Exit();
+        StopLoop(*m_loops.back().loop);
         return;
     }
     if (didWork) Wake();
+}
+
+// A quit ends every loop that runs, as on Windows: a loop nested in the one
+// to stop that this backend did not start (a message box, or the modal
+// window of a module with its own copy of the library) is ended, and the
+// loop itself ends once control is back in it. wx allows Exit() only on
+// the innermost loop.
+void WxBackend::StopLoop(wxGUIEventLoop& loop)
+{
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active == &loop) {
+        loop.Exit();
+        return;
+    }
+    loop.ScheduleExit();
+    if (!m_dialogs.empty()) {
+        if (m_dialogs.back()->IsModal()) m_dialogs.back()->EndModal(wxID_CANCEL);
+    } else if (active) {
+        active->Exit();
+    }
 }
 
 int WxBackend::MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
@@ -231,7 +251,11 @@ int WxBackend::MessageBox(HWND owner, const std::wstring& text, const std::wstri
         if (event.IsShown()) PublishTitle(&dialog, dialog.GetTitle());
         event.Skip();
     });
-    switch (dialog.ShowModal()) {
+    // A quit while it shows closes it as cancelled (StopLoop).
+    m_dialogs.push_back(&dialog);
+    const int answer = dialog.ShowModal();
+    m_dialogs.pop_back();
+    switch (answer) {
     case wxID_CANCEL: return IDCANCEL;
     case wxID_YES: return IDYES;
     case wxID_NO: return IDNO;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+class wxDialog;
 class wxFrame;
 class wxGUIEventLoop;
 
@@ -53,6 +54,7 @@ public:
 private:
     bool EnsureGui();
     void OnWake();
+    void StopLoop(wxGUIEventLoop& loop);
     DuiFrame* FrameOf(HWND hwnd) const;
 
     std::mutex m_wakeMutex;
@@ -64,6 +66,8 @@ private:
         std::function<bool()> stop;
     };
     std::vector<Loop> m_loops;
+    // Message boxes being shown, innermost last.
+    std::vector<wxDialog*> m_dialogs;
     std::unique_ptr<ImageCache> m_images;
     std::unique_ptr<FontCache> m_fonts;
 };

@@ -84,18 +84,45 @@ std::optional<std::vector<std::string>> LauncherSession::RecordedCalls(const std
     }
 }
 
-void LauncherSession::Start()
+namespace {
+
+// The launcher as the player starts it, with everything it prints in
+// outputFile.
+SpawnOptions LauncherStart(const std::filesystem::path& programDir, Environment env,
+                           const std::filesystem::path& workingDir, const std::filesystem::path& outputFile)
 {
     SpawnOptions options;
-    options.argv = {(programDir_ / "launcher").string()};
-    options.env = LauncherEnvironment(xvfb_.Display(), homeDir_,
-                                      std::filesystem::exists(toolDir_) ? toolDir_ : std::filesystem::path());
-    for (const auto& [key, value] : extraEnvironment_) options.env[key] = value;
-    options.workingDir = homeDir_;
-    options.outputFile = root_.Path() / "launcher.out";
+    options.argv = {(programDir / "launcher").string()};
+    options.env = std::move(env);
+    options.workingDir = workingDir;
+    options.outputFile = outputFile;
     options.ownProcessGroup = true;
     options.endWithParent = true;
-    launcher_ = std::make_unique<Subprocess>(options);
+    return options;
+}
+
+}  // namespace
+
+std::string LauncherSession::Display() const { return xvfb_.Display(); }
+
+Environment LauncherSession::StartEnvironment() const
+{
+    Environment env = LauncherEnvironment(xvfb_.Display(), homeDir_,
+                                          std::filesystem::exists(toolDir_) ? toolDir_ : std::filesystem::path());
+    for (const auto& [key, value] : extraEnvironment_) env[key] = value;
+    return env;
+}
+
+void LauncherSession::Start()
+{
+    launcher_ = std::make_unique<Subprocess>(
+        LauncherStart(programDir_, StartEnvironment(), homeDir_, root_.Path() / "launcher.out"));
+}
+
+std::optional<int> LauncherSession::RunAnotherLauncher(std::chrono::milliseconds timeout)
+{
+    Subprocess another(LauncherStart(programDir_, StartEnvironment(), homeDir_, root_.Path() / "another.out"));
+    return another.WaitExit(timeout);
 }
 
 std::optional<std::string> LauncherSession::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)

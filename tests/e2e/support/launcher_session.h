@@ -42,6 +42,8 @@ public:
     const std::filesystem::path& ProgramDir() const { return programDir_; }
     LoopbackServer& Web() { return web_; }
     const XTools& X() const { return x_; }
+    // The X display the launcher runs on (":N").
+    std::string Display() const;
     // Writes (replaces) a file in the program directory.
     void WriteProgramFile(const std::string& name, const std::string& content) const;
 
@@ -72,6 +74,10 @@ public:
     // A screenshot of the whole screen kept in the build tree's
     // test-artifacts/ folder; returns its path, or empty on failure.
     std::filesystem::path SaveArtifactScreenshot(const std::string& name) const;
+    // Starts the launcher once more from the program directory, as a player
+    // who starts it a second time, and returns its exit code once it has
+    // ended within `timeout`; nullopt when it still runs then (it is ended).
+    std::optional<int> RunAnotherLauncher(std::chrono::milliseconds timeout);
     // The launcher's exit code once it has ended within `timeout`.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool Running();
@@ -81,6 +87,8 @@ public:
     std::string LauncherOutput() const;
 
 private:
+    Environment StartEnvironment() const;
+
     TempDir root_;
     std::filesystem::path programDir_;
     std::filesystem::path homeDir_;

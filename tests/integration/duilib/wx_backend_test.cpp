@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -342,6 +345,109 @@ TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
     EXPECT_FALSE(found.empty());
     EXPECT_EQ(answer, IDCANCEL);
 }
+
+// Records wx assertions instead of showing the toolkit's dialog about them.
+class AssertRecorder {
+public:
+    AssertRecorder() : previous_(wxSetAssertHandler(&Record)) { failures().clear(); }
+    ~AssertRecorder() { wxSetAssertHandler(previous_); }
+    static std::vector<std::string>& failures()
+    {
+        static std::vector<std::string> recorded;
+        return recorded;
+    }
+
+private:
+    static void Record(const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg)
+    {
+        failures().push_back(file.ToStdString() + ":" + std::to_string(line) + " " + cond.ToStdString() + " " +
+                             msg.ToStdString());
+    }
+    wxAssertHandler_t previous_;
+};
+
+struct NestedLoopCase {
+    const char* name;
+    // Runs a loop nested in the backend's, on the UI thread; the player
+    // ends it by hand when a quit did not (false: it is still running).
+    std::function<void(std::atomic<bool>& running)> run;
+    std::function<void()> endByHand;
+};
+
+void PrintTo(const NestedLoopCase& c, std::ostream* os) { *os << c.name; }
+
+class QuitDuringNestedLoop : public WxBackend, public ::testing::WithParamInterface<NestedLoopCase> {};
+
+// A quit posted while a loop runs that the backend did not start (a message
+// box; the registration window's modal loop, which runs on the library copy
+// inside "Register.dll") ends that loop and the message loop, as a quit does
+// on Windows: the launcher must end when the update driver hands over.
+TEST_P(QuitDuringNestedLoop, EndsEveryLoop)
+{
+    AssertRecorder asserts;
+    std::atomic<bool> nestedRunning{false}, nestedEnded{false}, loopEnded{false}, endedByHand{false};
+    wxTheApp->CallAfter([&] {
+        GetParam().run(nestedRunning);
+        nestedEnded = true;
+    });
+    std::thread player([&] {
+        const auto await = [](const std::atomic<bool>& flag) {
+            for (int i = 0; i < 400 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return flag.load();
+        };
+        if (await(nestedRunning)) {
+            PostQuitMessage(0);
+            if (await(loopEnded)) return;
+            endedByHand = true;
+            GetParam().endByHand();
+            await(nestedEnded);
+        }
+        // Back in the message loop alone, a quit ends it.
+        PostQuitMessage(0);
+    });
+    CPaintManagerUI::MessageLoop();
+    loopEnded = true;
+    player.join();
+    EXPECT_TRUE(nestedRunning) << "the nested loop never ran";
+    EXPECT_TRUE(nestedEnded);
+    EXPECT_FALSE(endedByHand) << "the quit did not end the loops";
+    EXPECT_TRUE(asserts.failures().empty()) << asserts.failures().front();
+}
+
+int gBoxAnswer = 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, QuitDuringNestedLoop,
+    ::testing::Values(
+        NestedLoopCase{"MessageBox",
+                       [](std::atomic<bool>& running) {
+                           std::thread seen([&running] {
+                               for (int i = 0; i < 400 && !running; ++i) {
+                                   running = !Shell("xdotool search --name 'DuiQuitBox' 2>/dev/null").empty();
+                                   if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                               }
+                           });
+                           gBoxAnswer = MessageBox(nullptr, L"正在更新", L"提示 DuiQuitBox", MB_OKCANCEL);
+                           seen.join();
+                           EXPECT_EQ(gBoxAnswer, IDCANCEL) << "a quit dismisses the box";
+                       },
+                       [] {
+                           const std::string box = Shell("xdotool search --name 'DuiQuitBox' 2>/dev/null | head -1");
+                           Shell("xdotool windowfocus --sync " + box + " key Escape");
+                       }},
+        NestedLoopCase{"LoopOfAnotherLibraryCopy",
+                       [](std::atomic<bool>& running) {
+                           wxGUIEventLoop foreign;
+                           wxTheApp->CallAfter([&running] { running = true; });
+                           foreign.Run();
+                       },
+                       [] {
+                           wxTheApp->CallAfter([] {
+                               if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) active->Exit();
+                           });
+                           wxWakeUpIdle();
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
 {

@@ -309,15 +309,15 @@ TEST_F(PackageCrash, DiskFullHalfWayLeavesTheOldVersionOrOneTheNextStartComplete
 }
 
 // launcherupdate.exe: the new launcher files, a new directory, a file that
-// loses its executable bit; "version.ini" already names the new LVersion
-// (the launcher saved it before starting the program).
+// loses its executable bit, and the "version.ini" naming the new LVersion
+// that the launcher handed over with them.
 class SelfUpdateCrash : public CrashInjection {
 protected:
     void SetUp() override
     {
         CrashInjection::SetUp();
         if (IsSkipped()) return;
-        Write(base_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+        Write(base_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=7\n");
         Write(base_ / "launcher", "old launcher");
         Write(base_ / "LiveUpdate.dll", "old module");
         Write(base_ / "bin/tool.sh", "old tool", fs::perms(0755));
@@ -328,6 +328,7 @@ protected:
         Write(source_ / "bin/tool.sh", "new tool", fs::perms(0750));
         Write(source_ / "plugins/web/view.so", Filler(1000, 4));
         Write(source_ / "reRare.exe", "protection", fs::perms(0755));
+        Write(source_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
     }
 
     std::vector<std::string> Updater(const fs::path& game) const
@@ -355,8 +356,10 @@ TEST_F(SelfUpdateCrash, RecoveredByItselfOrByTheLauncher)
     ASSERT_EQ(whole.exitCode, 0);
     const Tree expected = State(game);
     ASSERT_EQ(expected.at("launcher"), "file 420 new launcher");
-    Tree undone = State(base_);
-    undone["version.ini"] = "file 420 [Version]\nVersion=1.0.2\nLVersion=\n";
+    ASSERT_EQ(expected.at("version.ini"), "file 420 [Version]\nVersion=1.0.2\nLVersion=8\n");
+    // Every kill leaves the old files with the old LVersion, or the new
+    // files with the new one.
+    const Tree undone = State(base_);
 
     int failures = 0;
     bool sawForward = false, sawBack = false;
@@ -379,9 +382,8 @@ TEST_F(SelfUpdateCrash, RecoveredByItselfOrByTheLauncher)
             } else {
                 sawBack = true;
                 difference = Difference(recovered, undone);
-                // The version check offers the launcher package again; the
-                // launcher saves LVersion and hands over once more.
-                Write(game / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+                // The version check offers the launcher package again, and
+                // the launcher hands it over once more.
                 EXPECT_EQ(RunUpdater(game, {0, false}).exitCode, 0) << point.Text();
                 difference += Difference(State(game), expected);
             }

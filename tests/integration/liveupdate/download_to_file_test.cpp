@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +134,60 @@ TEST(DownloadToFile, SlowButConnectedServerIsNotCutOff)
     EXPECT_TRUE(DownloadToFile(easy.handle, 1, Wide(server.url("/slow")), Wide(dir.path() + "out"), CountProgress));
     EXPECT_EQ(ReadFile(dir.path() + "out"), "xxxxx");
     EXPECT_GT(gProgressCalls, 0);
+}
+
+// A server that stops sending after connecting, as a stuck proxy or a hung
+// backend does, is given up; without a limit the transfer would wait for it
+// (here until it resumes and completes the list, which then counts as a
+// success).
+TEST(DownloadToFile, StalledServerIsGivenUp)
+{
+    std::atomic<bool> released{false};
+    testutil::ScriptedServer server;
+    server.routes().Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write("<list>", 6);
+            for (int i = 0; i < 300 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sink.write("</list>", 7);
+            sink.done();
+            return true;
+        });
+    });
+    server.Start();
+    testutil::TempDir dir;
+    EasyHandle easy;
+    const bool downloaded = DownloadToFile(easy.handle, 1, Wide(server.url("/stall")), Wide(dir.path() + "out"),
+                                           nullptr, buildsettings::kDownloadMaxBytes, StallLimit{1000, 1});
+    released = true;
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(ReadFile(dir.path() + "out"), "<list>");
+}
+
+// libcurl's trace (request and answer headers) stays off the standard error
+// stream, which the launcher's player never reads.
+TEST(DownloadToFile, TransfersAreNotTraced)
+{
+    testutil::ScriptedServer server;
+    server.routes().Get("/list.xml", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<list/>", "text/xml");
+    });
+    server.Start();
+    testutil::TempDir dir;
+    EasyHandle easy;
+    const std::string errorsPath = dir.path() + "stderr";
+    const int savedErrors = dup(2);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(savedErrors, 0);
+    ASSERT_GE(errors, 0);
+    dup2(errors, 2);
+    const bool downloaded =
+        DownloadToFile(easy.handle, 1, Wide(server.url("/list.xml")), Wide(dir.path() + "out"), nullptr);
+    std::fflush(stderr);
+    dup2(savedErrors, 2);
+    close(savedErrors);
+    close(errors);
+    EXPECT_TRUE(downloaded);
+    EXPECT_EQ(ReadFile(errorsPath), "");
 }
 
 TEST(DownloadToFile, HandleIsReusableAcrossASeries)

@@ -65,8 +65,10 @@ TEST_F(RealModuleUpdate, InstallsTheChainThenHandsTheLauncherOver)
     EXPECT_EQ(testsupport::ReadFile(game / "maps/a.map"), "a");
     EXPECT_EQ(testsupport::ReadFile(game / "maps/b.map"), "b");
     EXPECT_EQ(StoredVersion("Version"), "1.0.3");
-    EXPECT_EQ(StoredVersion("LVersion"), "8");
+    // The new LVersion goes with the launcher files, for launcherupdate.exe.
+    EXPECT_EQ(StoredVersion("LVersion"), "7");
     const fs::path unpacked = temp / "launcher-8";
+    EXPECT_EQ(testsupport::ReadFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.3\nLVersion=8\n");
     ASSERT_EQ(started.size(), 1u) << LogText();
     EXPECT_EQ(started[0].program, Wx(unpacked / "launcherupdate.exe").ToStdWstring());
     EXPECT_EQ(started[0].parameters, L"\"" + Wx(unpacked).ToStdWstring() + L"/*" + Wx(game).ToStdWstring() + L"/");

@@ -131,26 +131,21 @@ TEST_F(LauncherInstall, BeginPackageInstallMeasuresTheTreeToFitTheCounters)
     EXPECT_FALSE(record.BeginPackageInstall({Wx(dir / "no such package")}));
 }
 
-TEST_F(LauncherInstall, SelfUpdatePackageNotInstalledClearsLVersion)
+// "version.ini" names the LVersion of the launcher files that are there: a
+// hand-over cut short before launcherupdate.exe installed anything leaves
+// the package unpacked below "temp" and the old LVersion, which the version
+// check then finds different from the server's.
+TEST_F(LauncherInstall, SelfUpdatePackageLeftUninstalledChangesNoVersion)
 {
-    // The launcher saved the new LVersion and handed over; whether the
-    // program directory holds the package decides.
-    WriteAll(game / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+    WriteAll(game / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=7\n");
     ASSERT_TRUE(VersionRecord::Instance().Load(Wx(game / "version.ini")));
     const fs::path package = game / "temp/launcher 8";
     WriteAll(package / "launcherupdate.exe", "updater");
-    WriteAll(package / "bin/module.so", "new module");
-    WriteAll(game / "launcherupdate.exe", "updater");
-    WriteAll(game / "bin/module.so", "new module");
-    WriteAll(game / "temp/1.0.2/other.txt", "an unpacked game package");
+    WriteAll(package / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
+    WriteAll(game / "launcherupdate.exe", "old updater");
     ASSERT_TRUE(record.RecoverInterruptedInstall());
-    EXPECT_EQ(VersionRecord::Instance().GetLVersion(), wxS("8"));
-
-    WriteAll(game / "bin/module.so", "old module");
-    ASSERT_TRUE(record.RecoverInterruptedInstall());
-    EXPECT_EQ(VersionRecord::Instance().GetLVersion(), wxS(""));
-    EXPECT_NE(ReadAll(game / "version.ini").find("LVersion=\n"), std::string::npos) << ReadAll(game / "version.ini");
-    EXPECT_EQ(VersionRecord::Instance().GetVersion(), wxS("1.0.2"));
+    EXPECT_EQ(VersionRecord::Instance().GetLVersion(), wxS("7"));
+    EXPECT_EQ(ReadAll(game / "version.ini"), "[Version]\nVersion=1.0.2\nLVersion=7\n");
 }
 
 TEST_F(LauncherInstall, ProtectionServiceThreadUsesTheProgramDirectory)

@@ -493,7 +493,9 @@ TEST_F(SelfUpdate, HandsTheUnpackedLauncherToTheSelfUpdateProgramAndQuits)
               L"\"" + Wx(unpacked).ToStdWstring() + L"/*" + Wx(game).ToStdWstring() + L"/");
     EXPECT_TRUE(started[0].serviceRemovedBefore) << "the protection service goes before the hand-over";
     EXPECT_TRUE(QuitPosted());
-    EXPECT_EQ(StoredVersion("LVersion"), "8");
+    // Recorded by the program with the launcher files, in one change.
+    EXPECT_EQ(StoredVersion("LVersion"), "7");
+    EXPECT_EQ(testsupport::ReadFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.1\nLVersion=8\n");
     EXPECT_EQ(gameClientEnds, 1);
     EXPECT_TRUE(services.Commands().empty()) << "the new launcher sets the service up on its start";
     EXPECT_FALSE(fs::exists(game / "launcher")) << "the launcher installs nothing of it itself";
@@ -516,6 +518,41 @@ TEST_F(SelfUpdate, ProgramThatCannotStartLeavesLVersionForTheNextStart)
     EXPECT_FALSE(services.Commands().empty()) << "the protection service is set up again";
     EXPECT_TRUE(EnterGameEnabled());
 }
+
+struct FailedBeforeCase {
+    const char* name;
+    const char* failedLVersion;
+    bool handedOver;
+};
+
+void PrintTo(const FailedBeforeCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedBefore : public SelfUpdate, public ::testing::WithParamInterface<FailedBeforeCase> {};
+
+// launcherupdate.exe keeps the versions of a package it could not install:
+// a package of that LVersion is not handed over again (the player would
+// see the launcher download it and restart at every start), another one is.
+TEST_P(FailedBefore, PackageOfAFailedLVersionIsNotHandedOverAgain)
+{
+    testsupport::WriteFile(game / "launcherupdate.failed",
+                           std::string("[Version]\nVersion=1.0.1\nLVersion=") + GetParam().failedLVersion + "\n");
+    ScriptUpdate("1.0.1", "8", {LauncherPackageReady(), LVersionStep(), Complete()});
+
+    RunDriver();
+
+    EXPECT_EQ(started.size(), GetParam().handedOver ? 1u : 0u);
+    EXPECT_EQ(QuitPosted(), GetParam().handedOver);
+    EXPECT_EQ(StoredVersion("LVersion"), "7");
+    EXPECT_EQ(LogLinesWith("): the launcher package of LVersion 8 could not be installed before"),
+              GetParam().handedOver ? 0 : 1)
+        << LogText();
+    if (!GetParam().handedOver) EXPECT_TRUE(EnterGameEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedBefore,
+                         ::testing::Values(FailedBeforeCase{"SameLVersion", "8", false},
+                                           FailedBeforeCase{"EarlierLVersion", "7.9", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SelfUpdate, ServiceFilesOnlyTakesTheTwoProtectionFiles)
 {

@@ -1,0 +1,37 @@
+#include "failure_record.h"
+
+#include "self_update_journal.h"
+
+#include "platform/os/replace_file.h"
+#include "platform/os/text_conv.h"
+#include "platform/os/whole_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace selfupdate {
+
+bool RecordFailure(const std::string& sourceDir, const os::TreeRoot& target, UpdaterLog& log)
+{
+    os::FileBytes versions;
+    if (!os::ReadWholeFile(os::FromUtf8(sourceDir + kHandedVersions), versions)) return true;
+    os::ReplacementFile record;
+    const std::string name = kFailureRecord;
+    if (record.Create(target.Fd(), name, name + ".~new", 0644) && record.WriteAll(versions.view()) &&
+        record.Commit(os::Durability::kContentAndName)) {
+        log.Write("recorded in " + target.Path() + name +
+                  ": the launcher does not hand this launcher package over again");
+        return true;
+    }
+    log.Write("cannot write " + target.Path() + name + ": " + std::strerror(errno));
+    return false;
+}
+
+void ClearFailureRecord(const os::TreeRoot& target, UpdaterLog& log)
+{
+    if (::unlinkat(target.Fd(), kFailureRecord, 0) == 0 || errno == ENOENT) return;
+    log.Write("cannot remove " + target.Path() + kFailureRecord + ": " + std::strerror(errno));
+}
+
+}  // namespace selfupdate
