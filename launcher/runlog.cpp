@@ -1,6 +1,7 @@
 #include "runlog.h"
 
 #include "launcher.h"
+#include "platform/os/new_file.h"
 
 #include <wx/thread.h>
 
@@ -71,8 +72,8 @@ void Emit(wxLogLevel level, const char* file, int line, const char* func, const 
 void LauncherFrameWnd::SetLogFile()
 {
     const wxString path = wxString(DuiLib::CPaintManagerUI::GetInstancePath().c_str()) + wxS("run.log");
-    // Close-on-exec ("e"): programs the launcher starts never hold it.
-    FILE* fp = std::fopen(path.utf8_str(), "w+e");
+    // Programs the launcher starts never hold it.
+    FILE* fp = os::CreateStreamFile(path.utf8_string(), true);
     if (!fp) return;
     auto* target = new RunLogTarget(fp);
     runLog = target;

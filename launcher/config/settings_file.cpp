@@ -1,8 +1,9 @@
 #include "settings_file.h"
 
+#include "platform/os/new_file.h"
 #include "platform/os/replace_file.h"
+#include "platform/os/text_conv.h"
 
-#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -49,8 +50,4 @@ bool SaveSettingsFile(wxFileConfig& config, const wxString& path)
     return os::ReplaceFileContent(path.ToStdWstring(), bytes);
 }
 
-bool CreateEmptyFile(const wxString& path)
-{
-    wxFile file;
-    return file.Open(path, wxFile::write_append);
-}
+bool CreateEmptyFile(const wxString& path) { return os::CreateEmptyFileIfMissing(os::NativePath(path.ToStdWstring())); }

@@ -1,5 +1,6 @@
 #include "download_to_file.h"
 
+#include "platform/os/new_file.h"
 #include "platform/os/text_conv.h"
 
 #include <cstdio>
@@ -68,8 +69,8 @@ bool DownloadToFile(CURL* handle, std::int32_t connectTimeout, const std::wstrin
         std::fputs("DownloadToFile: address not representable in the locale's encoding\n", stderr);
         return false;
     }
-    // Close-on-exec ("e"): a program started meanwhile never holds it.
-    FILE* fp = std::fopen(os::NativePath(destinationPath).c_str(), "wb+e");
+    // A program started meanwhile never holds it.
+    FILE* fp = os::CreateStreamFile(os::NativePath(destinationPath), true);
     if (!fp) {
         std::perror(nullptr);
         return false;

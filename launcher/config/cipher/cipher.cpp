@@ -2,6 +2,7 @@
 
 #include "launcher/config/build_settings.h"
 #include "platform/os/program_dir.h"
+#include "platform/os/new_file.h"
 #include "platform/os/text_conv.h"
 
 #include <cstdint>
@@ -67,7 +68,7 @@ bool CipherFile(const std::string& sourcePath, const std::string& targetPath, co
     FilePtr in(std::fopen(sourcePath.c_str(), sourceForUpdate ? "rb+e" : "rbe"));
     if (!in) return false;
     // Text mode: on this platform line ends are written as they are (LF).
-    FilePtr out(std::fopen(targetPath.c_str(), "we"));
+    FilePtr out(os::CreateStreamFile(targetPath, false));
     if (!out) return false;
 
     unsigned char buf[65536];

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <regex>
 
 namespace {
@@ -73,6 +74,21 @@ TEST_F(Startup, OldInstallationIsMigratedAndLogged)
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(: Warning: [^\n]*82[^\n]*Voice)"))) << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     EXPECT_EQ(log.find("launcher Init!"), std::string::npos) << log;
+}
+
+// A launcher started with no umask (by a service, say, and as root) still
+// creates nothing another user could rewrite.
+TEST_F(Startup, FilesItCreatesAreWritableByTheOwnerOnlyWhateverTheUmask)
+{
+    WriteFile(dir / "tn.ini", "[Setup]\nVersion=1.2.3\n");
+    const mode_t before = ::umask(0);
+    record.Init();
+    ::umask(before);
+    for (const char* name : {"run.log", "version.ini", "resolution.ini"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+    }
 }
 
 TEST_F(Startup, MissingTnIniIsAnErrorLineAndDefaultsStand)

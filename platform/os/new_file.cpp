@@ -1,0 +1,37 @@
+#include "platform/os/new_file.h"
+
+#include "platform/os/unique_fd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+
+}  // namespace
+
+std::FILE* CreateStreamFile(const std::string& path, bool readBack)
+{
+    const int fd = ::open(path.c_str(), (readBack ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, readBack ? "w+" : "w");
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+bool CreateEmptyFileIfMissing(const std::string& path)
+{
+    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
+    struct stat st {};
+    return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace os
