@@ -73,6 +73,31 @@ TEST_F(LauncherUi, PanelWithoutBrowserShowsItsSkinOnly)
     EXPECT_TRUE(IsWindowVisible(record->newsWnd->GetHWND()));
 }
 
+// A damaged or hostile "bt.dat" whose main skin cannot be built: the run
+// log says what was refused, and the window is not created, so that
+// program entry ends the launcher.
+TEST_F(LauncherUi, MainWindowIsNotCreatedWhenItsSkinIsRefused)
+{
+    fs::create_directories(dir / "skins");
+    WriteProgramFile("skins/launcherSkin.xml",
+                     "<Window size=\"1000,690\"><Control pos=\"0,0,50000,50000\" bkimage=\"images/bg.png\"/></Window>");
+    CPaintManagerUI::SetResourcePath(wxString::FromUTF8((dir / "skins/").string()).wc_str());
+    CPaintManagerUI::SetResourceZip(L"");
+    record = new LauncherFrameWnd();
+    mainFrame = record;
+
+    EXPECT_EQ(record->Create(nullptr, L"Tarin", 0x10CF0000, 0, 0, 0, 800, 572), nullptr);
+    EXPECT_EQ(record->GetHWND(), nullptr);
+    const std::string log = ReadProgramFile("run.log");
+    EXPECT_NE(log.find("Error: skin launcherSkin.xml: pos=\"0,0,50000,50000\" of <Control> is beyond the skin's limits; "
+                       "not built"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the main window's skin launcherSkin.xml cannot be built; the launcher ends"), std::string::npos)
+        << log;
+    EXPECT_EQ(MyThread::Alive(), 0);
+}
+
 TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
 {
     setenv("LAUNCHER_DISPLAY_MODE", "1024x768x16", 1);
