@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
@@ -348,9 +349,34 @@ TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
     EXPECT_EQ(answer, IDCANCEL);
 }
 
+// Serves one page on 127.0.0.1 for as long as it lives.
+class PageServer {
+public:
+    explicit PageServer(std::string page)
+    {
+        server_.Get("/page.html", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PageServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    std::wstring Url() const { return L"http://127.0.0.1:" + std::to_wstring(port_) + L"/page.html"; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
 {
-    skins.dir.Write("page.html", "<html><body style='background:#00ff00'>ok</body></html>");
+    const PageServer page("<html><body style='background:#00ff00'>ok</body></html>");
     auto* ie = static_cast<CActiveXUI*>(wnd->paintManager.FindControl(L"IE"));
     ASSERT_NE(ie, nullptr);
     IWebBrowser2* browser = nullptr;
@@ -360,8 +386,7 @@ TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
     }
     ASSERT_NE(browser, nullptr);
     browser->put_Silent(true);
-    const std::wstring url = L"file://" + (skins.dir.path() / "page.html").wstring();
-    EXPECT_TRUE(browser->Navigate(url.c_str()));
+    EXPECT_TRUE(browser->Navigate(page.Url().c_str()));
     browser->Release();
     const std::string shot = (skins.dir.path() / "web.png").string();
     WithPlayer([&] {

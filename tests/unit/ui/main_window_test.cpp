@@ -3,6 +3,7 @@
 #include "launcher_fixture.h"
 
 #include "launcher/mythread.h"
+#include "launcher/ui/news2_wnd.h"
 #include "launcher/ui/news_wnd.h"
 #include "launcher/ui/top_wnd.h"
 #include "launcher/ui/update_wnd.h"
@@ -71,6 +72,24 @@ TEST_F(LauncherUi, PanelWithoutBrowserShowsItsSkinOnly)
     Headless::SetBrowserAvailable(true);
     EXPECT_TRUE(Headless::Browsers(record->newsWnd->GetHWND()).empty());
     EXPECT_TRUE(IsWindowVisible(record->newsWnd->GetHWND()));
+}
+
+// A tampered "web.ini": a panel whose address is no web page gets no
+// browser at all, and a warning record says why.
+TEST_F(LauncherUi, WebPanelsShowOnlyWebPages)
+{
+    WriteProgramFile("web.ini", "[Web]\nLeftUrl=file:///etc/os-release\nRightUrl=javascript:alert(1)\n"
+                                "TopUrl=http://127.0.0.1:1/top.html\n");
+    StartLauncher();
+    EXPECT_TRUE(Headless::Browsers(record->newsWnd->GetHWND()).empty());
+    EXPECT_TRUE(Headless::Browsers(record->news2Wnd->GetHWND()).empty());
+    const auto top = Headless::Browsers(record->topWnd->GetHWND());
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].navigations, std::vector<std::wstring>{L"http://127.0.0.1:1/top.html"});
+    const std::string log = ReadProgramFile("run.log");
+    EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
+    EXPECT_NE(log.find("not an http or https address, not opened: file:///etc/os-release"), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: javascript:alert(1)"), std::string::npos) << log;
 }
 
 // A damaged or hostile "bt.dat" whose main skin cannot be built: the run
