@@ -22,10 +22,10 @@ constexpr std::chrono::seconds kHandOverInterval{1};
 
 // A page's window.open(address) becomes a click on a link to the address
 // with target="_blank", which the engine asks about as a new-window
-// request; the call itself is blocked inside the page's process (see
-// popup_guard.h), where a page that gets hold of the original would end.
-// The click stays with the link, so that the page's own click handlers do
-// not see it (and cannot turn it into a loop).
+// request. The engine's own window.open is blocked inside the page's
+// process (popup_guard.h): a page that gets hold of it gets nothing. The
+// click stays with the link, so that the page's own click handlers do not
+// see it (and cannot turn it into a loop).
 constexpr char kOpenAsLink[] = R"(
 (function () {
     var opening = false;

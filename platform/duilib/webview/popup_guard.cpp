@@ -88,7 +88,9 @@ private:
         guard.filter_ = webkit_user_content_filter_store_save_finish(guard.store_, result, &error);
         g_object_unref(guard.store_);
         guard.store_ = nullptr;
-        os::RemoveTree(AT_FDCWD, guard.directory_);
+        if (!os::RemoveTree(AT_FDCWD, guard.directory_))
+            wxLogWarning(wxS("web page: the work directory %s of the pop-up rule list is left behind"),
+                         wxString::FromUTF8(guard.directory_));
         if (!guard.filter_) {
             guard.Fail(error);
             return;
