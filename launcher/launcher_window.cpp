@@ -68,7 +68,7 @@ void LauncherFrameWnd::Init()
     gameSetBtn = paintManager.FindControl(L"GameSetBtn");
     enterGameBtn = paintManager.FindControl(L"EnterGameBtn");
     custServiceBtn = paintManager.FindControl(L"CustServiceBtn");
-    SetLogFile();
+    if (!runLog) SetLogFile();
     instanceDir = wxString(CPaintManagerUI::GetInstancePath().c_str());
     LoadSettingsFiles(*this);
     ApplyDefaultAddresses(*this);
@@ -141,7 +141,17 @@ LRESULT LauncherFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CREATE:
-        launcherui::AttachSkin(m_hWnd, paintManager, MainSkinFor(layoutVariant), this);
+        // The run log first, so that what building the skin refuses (a
+        // damaged or hostile bt.dat) is recorded there.
+        SetLogFile();
+        if (!launcherui::AttachSkin(m_hWnd, paintManager, MainSkinFor(layoutVariant), this)) {
+            // Without its skin the window has no buttons, not even one to
+            // close it: its creation fails and program entry ends the launcher.
+            if (runLog)
+                RUNLOG_ERROR(LOCATED_TEXT("%s(%d): the main window's skin %s cannot be built; the launcher ends",
+                                          wxString(MainSkinFor(layoutVariant))));
+            return -1;
+        }
         Init();
         return 0;
     case WM_DESTROY:

@@ -23,9 +23,9 @@ constexpr unsigned kWorkerStopMilliseconds = 5000;
 
 // Without a toolkit or a window nothing could ever post the quit message:
 // say why and end instead of waiting for ever.
-int EndWithoutWindow(LauncherFrameWnd* frame)
+int EndWithoutWindow(LauncherFrameWnd* frame, const char* why)
 {
-    std::fputs("launcher: cannot open a window (is DISPLAY set to a running X server?)\n", stderr);
+    std::fprintf(stderr, "launcher: %s\n", why);
     // No worker has started yet; the record is program entry's to free.
     mainFrame = nullptr;
     frame->Shutdown();
@@ -51,9 +51,11 @@ int main(int argc, char** argv)
     auto* frame = new LauncherFrameWnd();
     mainFrame = frame;
 
-    if (!frame->ToolkitReady()) return EndWithoutWindow(frame);
+    if (!frame->ToolkitReady())
+        return EndWithoutWindow(frame, "cannot open a window (is DISPLAY set to a running X server?)");
     const wxString title = ReadWindowTitle();
-    if (!frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572)) return EndWithoutWindow(frame);
+    if (!frame->Create(nullptr, title.wc_str(), 0x10CF0000, 0, 0, 0, 800, 572))
+        return EndWithoutWindow(frame, "the main window could not be made from its skin (run.log says why)");
     frame->CenterWindow();
     BringToFrontOnRequest(installation);
 

@@ -30,6 +30,7 @@ struct DumpName {
     std::wstring stamp;
     unsigned long sequence = 1;
     std::wstring fileName;
+    std::filesystem::file_time_type modified;
 };
 
 // A dump of the program (prefix "<base>_"), or false for any other name.
@@ -88,11 +89,18 @@ void KeepNewestDumps(const std::wstring& directory, const std::wstring& programF
     for (const auto& entry : std::filesystem::directory_iterator(os::NativePath(directory), ec)) {
         DumpName dump;
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && ParseDumpName(os::FromUtf8(entry.path().filename().string()), prefix, dump))
-            dumps.push_back(std::move(dump));
+        if (!entry.is_regular_file(typeError) ||
+            !ParseDumpName(os::FromUtf8(entry.path().filename().string()), prefix, dump))
+            continue;
+        dump.modified = entry.last_write_time(typeError);
+        if (!typeError) dumps.push_back(std::move(dump));
     }
     if (dumps.size() <= keep) return;
+    // Names carry local time, which goes back an hour when daylight saving
+    // ends: the file times order the dumps, the names only dumps written
+    // within one tick of the file system's clock.
     std::sort(dumps.begin(), dumps.end(), [](const DumpName& a, const DumpName& b) {
+        if (a.modified != b.modified) return a.modified > b.modified;
         return a.stamp != b.stamp ? a.stamp > b.stamp : a.sequence > b.sequence;
     });
     for (std::size_t i = keep; i < dumps.size(); ++i)

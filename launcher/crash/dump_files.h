@@ -18,8 +18,9 @@ std::wstring DumpFileName(const std::wstring& programFileName, std::int64_t cras
 // anywhere).
 std::wstring UnusedDumpFileName(const std::wstring& directory, const std::wstring& programFileName,
                                 std::int64_t crashTime);
-// Deletes the program's dumps in directory except the `keep` newest (by the
-// time and number in their names). Other files are never touched.
+// Deletes the program's dumps in directory except the `keep` newest (by
+// their modification times; dumps of the same time by the time and number
+// in their names). Other files are never touched.
 void KeepNewestDumps(const std::wstring& directory, const std::wstring& programFileName, std::size_t keep);
 
 }  // namespace crash

@@ -4,6 +4,9 @@
 #include "window_messages.h"
 
 #include "launcher/launcher.h"
+#include "launcher/runlog.h"
+
+#include "platform/os/shell.h"
 
 using namespace DuiLib;
 
@@ -28,6 +31,14 @@ LRESULT UIWebPanelWnd::MessageHandler(UINT, WPARAM, LPARAM, bool&)
 
 void UIWebPanelWnd::ShowPage()
 {
+    const wxString address = PageAddress();
+    // A tampered "web.ini" must not make a panel show a local file or
+    // anything else but a web page.
+    if (!os::IsWebAddress(address.ToStdWstring())) {
+        if (launcherRecord->runLog)
+            RUNLOG_WARNING(LOCATED_TEXT("%s(%d): not an http or https address, not opened: %s", address));
+        return;
+    }
     CControlUI* control = paintManager.FindControl(L"IE");
     auto* activeX = dynamic_cast<CActiveXUI*>(control);
     if (!activeX) return;
@@ -35,7 +46,7 @@ void UIWebPanelWnd::ShowPage()
     if (!activeX->GetControl(IID_IWebBrowser2, reinterpret_cast<LPVOID*>(&browser)) || !browser) return;
     // No script error or other dialog of the page may interrupt the player.
     browser->put_Silent(true);
-    browser->Navigate(PageAddress().wc_str());
+    browser->Navigate(address.wc_str());
     browser->Release();
 }
 

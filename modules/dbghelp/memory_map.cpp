@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace minidump {
 namespace {
@@ -79,6 +80,18 @@ const Mapping* FindMapping(const std::vector<Mapping>& maps, std::uint64_t addre
     const auto it = std::upper_bound(maps.begin(), maps.end(), address,
                                      [](std::uint64_t a, const Mapping& m) { return a < m.end; });
     return it != maps.end() && it->Contains(address) ? &*it : nullptr;
+}
+
+const Mapping* StackMapping(const std::vector<Mapping>& maps, std::uint64_t sp)
+{
+    // The first mapping ending above sp: it holds sp or lies above the gap sp is in.
+    const auto it = std::upper_bound(maps.begin(), maps.end(), sp,
+                                     [](std::uint64_t a, const Mapping& m) { return a < m.end; });
+    if (it == maps.end()) return nullptr;
+    if (!it->Contains(sp)) return it->readable && it->path == "[stack]" ? &*it : nullptr;
+    if (it->readable) return &*it;
+    const auto above = std::next(it);
+    return above != maps.end() && above->start == it->end && above->readable ? &*above : nullptr;
 }
 
 }  // namespace minidump

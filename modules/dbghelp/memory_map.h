@@ -28,4 +28,11 @@ std::vector<Mapping> ParseMaps(std::string_view text);
 // The mapping holding address, or null.
 const Mapping* FindMapping(const std::vector<Mapping>& maps, std::uint64_t address);
 
+// The stack a thread's stack pointer belongs to, or null: the readable
+// mapping holding it; for a pointer run into a thread's guard page, the
+// mapping just above that; for a pointer run below the main thread's
+// stack (into the unmapped gap the kernel keeps for it to grow into), the
+// "[stack]" mapping above it.
+const Mapping* StackMapping(const std::vector<Mapping>& maps, std::uint64_t sp);
+
 }  // namespace minidump

@@ -85,11 +85,10 @@ private:
     MemoryDescriptor AppendStack(std::uint64_t sp)
     {
         MemoryDescriptor stack{};
-        const Mapping* m = FindMapping(maps_, sp);
-        // A pointer run into the guard page below the stack: the stack is the
-        // readable mapping just above it.
-        if (m && !m->readable) m = FindMapping(maps_, m->end);
-        if (!m || !m->readable) return stack;
+        // A pointer that ran out of its stack (an overflow) lies below it:
+        // the dump then holds the stack from its lowest byte up.
+        const Mapping* m = StackMapping(maps_, sp);
+        if (!m) return stack;
         const std::uint64_t first = sp >= m->start + kRedZone ? sp - kRedZone : m->start;
         const std::uint64_t size = std::min<std::uint64_t>(m->end - first, kMaxStackBytes);
         std::vector<std::uint8_t> bytes(size);

@@ -173,8 +173,10 @@ public:
     RECT GetPos() const;
     virtual void SetPos(RECT rc);
 
-    // Skin attributes (name, value) as the builder reads them.
-    virtual void SetAttribute(const CStdString& name, const CStdString& value);
+    // Skin attributes (name, value) as the builder reads them. False when
+    // the value lies beyond the skin format's limits (the control keeps what
+    // it had); names the control does not know are ignored.
+    virtual bool SetAttribute(const CStdString& name, const CStdString& value);
 
     CControlUI* GetParent() const;
     CPaintManagerUI* GetManager() const;
@@ -239,7 +241,7 @@ public:
     // Selecting an option of a group unselects the others of that group.
     void Selected(bool selected);
     CStdString GetGroup() const;
-    void SetAttribute(const CStdString& name, const CStdString& value) override;
+    bool SetAttribute(const CStdString& name, const CStdString& value) override;
 };
 
 class CProgressUI : public CLabelUI {

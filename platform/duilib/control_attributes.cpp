@@ -1,6 +1,8 @@
 // The skin attributes a control understands: one setter per attribute
-// name, looked up in a table.
+// name, looked up in a table. Setters of measures in pixels refuse values
+// beyond the skin's limits (skin_limits.h) and leave the control as it was.
 #include "control_state.h"
+#include "skin_limits.h"
 #include "skin_values.h"
 #include "ui_lock.h"
 
@@ -11,7 +13,8 @@ namespace DuiLib {
 namespace {
 
 using State = CControlUI::State;
-using Setter = void (*)(State&, const std::wstring&);
+// False when the value is refused.
+using Setter = bool (*)(State&, const std::wstring&);
 
 TextAlign ParseAlign(const std::wstring& value)
 {
@@ -20,51 +23,86 @@ TextAlign ParseAlign(const std::wstring& value)
     return kAlignLeft;
 }
 
-void SetPosAttribute(State& s, const std::wstring& value)
+bool SetPosAttribute(State& s, const std::wstring& value)
 {
     const RECT r = skin::ParseRect(value);
+    if (!skin::PixelsWithin(r)) return false;
     s.fixedXY.cx = r.left;
     s.fixedXY.cy = r.top;
-    s.fixedWidth = r.right;
-    s.fixedHeight = r.bottom;
+    s.fixedWidth = static_cast<int>(r.right);
+    s.fixedHeight = static_cast<int>(r.bottom);
+    return true;
 }
 
-// Members of the state that take a text, a colour, an integer or a flag as
-// they stand in the skin.
+// Members of the state that take a text, a colour, an integer, a measure
+// in pixels or a flag as they stand in the skin.
 template <std::wstring State::*Field>
-void Text(State& s, const std::wstring& value)
+bool Text(State& s, const std::wstring& value)
 {
     s.*Field = value;
+    return true;
 }
 
 template <CStdString State::*Field>
-void StdText(State& s, const std::wstring& value)
+bool StdText(State& s, const std::wstring& value)
 {
     s.*Field = value;
+    return true;
 }
 
 template <DWORD State::*Field>
-void Color(State& s, const std::wstring& value)
+bool Color(State& s, const std::wstring& value)
 {
     s.*Field = skin::ParseColor(value);
+    return true;
 }
 
 template <int State::*Field, int Fallback = 0>
-void Int(State& s, const std::wstring& value)
+bool Int(State& s, const std::wstring& value)
 {
     s.*Field = skin::ParseInt(value, Fallback);
+    return true;
+}
+
+template <int State::*Field, int Fallback = 0>
+bool Pixels(State& s, const std::wstring& value)
+{
+    const long v = skin::ParseLong(value, Fallback);
+    if (!skin::PixelsWithin(v)) return false;
+    s.*Field = static_cast<int>(v);
+    return true;
+}
+
+template <RECT State::*Field>
+bool PixelRect(State& s, const std::wstring& value)
+{
+    const RECT r = skin::ParseRect(value);
+    if (!skin::PixelsWithin(r)) return false;
+    s.*Field = r;
+    return true;
+}
+
+template <SIZE State::*Field>
+bool PixelSize(State& s, const std::wstring& value)
+{
+    const SIZE size = skin::ParseSize(value);
+    if (!skin::PixelsWithin(size)) return false;
+    s.*Field = size;
+    return true;
 }
 
 template <bool State::*Field>
-void Flag(State& s, const std::wstring& value)
+bool Flag(State& s, const std::wstring& value)
 {
     s.*Field = skin::ParseBool(value);
+    return true;
 }
 
 template <TextAlign State::*Field>
-void Align(State& s, const std::wstring& value)
+bool Align(State& s, const std::wstring& value)
 {
     s.*Field = ParseAlign(value);
+    return true;
 }
 
 const std::unordered_map<std::wstring_view, Setter>& Setters()
@@ -78,11 +116,11 @@ const std::unordered_map<std::wstring_view, Setter>& Setters()
         {L"textcolor", &Color<&State::textColor>},
         {L"disabledtextcolor", &Color<&State::disabledTextColor>},
         {L"align", &Align<&State::align>},
-        {L"textpadding", [](State& s, const std::wstring& v) { s.textPadding = skin::ParseRect(v); }},
+        {L"textpadding", &PixelRect<&State::textPadding>},
         {L"bkcolor", &Color<&State::bkColor>},
         {L"bordercolor", &Color<&State::borderColor>},
-        {L"bordersize", &Int<&State::borderSize>},
-        {L"borderround", [](State& s, const std::wstring& v) { s.borderRound = skin::ParseSize(v); }},
+        {L"bordersize", &Pixels<&State::borderSize>},
+        {L"borderround", &PixelSize<&State::borderRound>},
         {L"bkimage", &Text<&State::bkImage>},
         {L"normalimage", &Text<&State::normalImage>},
         {L"hotimage", &Text<&State::hotImage>},
@@ -101,7 +139,7 @@ const std::unordered_map<std::wstring_view, Setter>& Setters()
         {L"value", &Int<&State::value>},
         {L"foreimage", &Text<&State::foreImage>},
         {L"forecolor", &Color<&State::foreColor>},
-        {L"itemheight", &Int<&State::itemHeight, 24>},
+        {L"itemheight", &Pixels<&State::itemHeight, 24>},
         {L"itembkcolor", &Color<&State::itemBkColor>},
         {L"itemhotbkcolor", &Color<&State::itemHotBkColor>},
         {L"itemselectedbkcolor", &Color<&State::itemSelectedBkColor>},
@@ -115,13 +153,13 @@ const std::unordered_map<std::wstring_view, Setter>& Setters()
 
 }  // namespace
 
-void CControlUI::SetAttribute(const CStdString& name, const CStdString& value)
+bool CControlUI::SetAttribute(const CStdString& name, const CStdString& value)
 {
     const auto& table = Setters();
     const auto it = table.find(std::wstring_view(name));
-    if (it == table.end()) return;  // attributes of other controls or of a later format
+    if (it == table.end()) return true;  // attributes of other controls or of a later format
     UiGuard lock(UiMutex());
-    it->second(*m_state, value);
+    return it->second(*m_state, value);
 }
 
 }  // namespace DuiLib

@@ -50,7 +50,7 @@ CStdString COptionUI::GetGroup() const
     return m_state->group;
 }
 
-void COptionUI::SetAttribute(const CStdString& name, const CStdString& value)
+bool COptionUI::SetAttribute(const CStdString& name, const CStdString& value)
 {
     if (name == L"group") {
         UiGuard lock(UiMutex());
@@ -58,8 +58,9 @@ void COptionUI::SetAttribute(const CStdString& name, const CStdString& value)
     } else if (name == L"selected") {
         Selected(value == L"true" || value == L"1");
     } else {
-        CButtonUI::SetAttribute(name, value);
+        return CButtonUI::SetAttribute(name, value);
     }
+    return true;
 }
 
 CStdString CProgressUI::GetClass() const { return L"ProgressUI"; }

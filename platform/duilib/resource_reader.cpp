@@ -1,14 +1,16 @@
 #include "resource_reader.h"
 
 #include "UIlib.h"
+#include "skin_limits.h"
 
 #include "platform/os/text_conv.h"
 
 #include <unzip.h>
+#include <wx/log.h>
+#include <wx/string.h>
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace DuiLib {
 namespace {
@@ -31,13 +33,17 @@ private:
 class ZipEntry {
 public:
     explicit ZipEntry(unzFile zip) : m_zip(zip), m_open(unzOpenCurrentFile(zip) == UNZ_OK) {}
-    ~ZipEntry()
-    {
-        if (m_open) unzCloseCurrentFile(m_zip);
-    }
+    ~ZipEntry() { Close(); }
     ZipEntry(const ZipEntry&) = delete;
     ZipEntry& operator=(const ZipEntry&) = delete;
     bool IsOpen() const { return m_open; }
+    // UNZ_CRCERROR when the whole entry was read and its checksum differs.
+    int Close()
+    {
+        if (!m_open) return UNZ_OK;
+        m_open = false;
+        return unzCloseCurrentFile(m_zip);
+    }
 
 private:
     unzFile m_zip;
@@ -46,23 +52,54 @@ private:
 
 constexpr int kCaseInsensitive = 2;
 
+// What a damaged or hostile archive makes the reader refuse: an error
+// record naming the archive and, where there is one, the entry.
+bool Refuse(const std::wstring& zipPath, const std::string& entry, const wxString& why)
+{
+    if (entry.empty())
+        wxLogError(wxS("skin archive %s: %s"), wxString(zipPath), why);
+    else
+        wxLogError(wxS("skin archive %s: %s %s"), wxString(zipPath), wxString::FromUTF8(entry), why);
+    return false;
+}
+
 bool ReadFromZip(const std::wstring& zipPath, const std::wstring& name, std::string& bytes)
 {
     ZipArchive zip(os::NativePath(zipPath));
-    if (!zip.get()) return false;
+    if (!zip.get()) return Refuse(zipPath, {}, wxS("missing, or not a zip archive (damaged or cut short)"));
+    // Every look-up walks the archive's directory.
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return Refuse(zipPath, {}, wxS("unreadable directory"));
+    if (global.number_entry > skin::kMaxEntries)
+        return Refuse(zipPath, {},
+                      wxString::Format(wxS("%llu files, more than %llu; not read"),
+                                       static_cast<unsigned long long>(global.number_entry),
+                                       static_cast<unsigned long long>(skin::kMaxEntries)));
     std::string entryName = os::ToUtf8(name);
     std::replace(entryName.begin(), entryName.end(), '\\', '/');
-    if (unzLocateFile(zip.get(), entryName.c_str(), kCaseInsensitive) != UNZ_OK) return false;
+    if (unzLocateFile(zip.get(), entryName.c_str(), kCaseInsensitive) != UNZ_OK)
+        return Refuse(zipPath, {}, wxString::Format(wxS("no file %s (or a damaged directory)"), wxString::FromUTF8(entryName)));
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return Refuse(zipPath, entryName, wxS("has an unreadable header"));
+    if (info.uncompressed_size > skin::kMaxEntryBytes)
+        return Refuse(zipPath, entryName,
+                      wxString::Format(wxS("holds %llu bytes, more than %llu; not read"),
+                                       static_cast<unsigned long long>(info.uncompressed_size),
+                                       static_cast<unsigned long long>(skin::kMaxEntryBytes)));
     ZipEntry entry(zip.get());
-    if (!entry.IsOpen()) return false;
+    if (!entry.IsOpen()) return Refuse(zipPath, entryName, wxS("cannot be unpacked"));
     std::string out;
+    out.reserve(static_cast<std::size_t>(info.uncompressed_size));
     char buf[16384];
     for (;;) {
+        // The reader stops at the size the directory states.
         const int n = unzReadCurrentFile(zip.get(), buf, sizeof buf);
-        if (n < 0) return false;
+        if (n < 0) return Refuse(zipPath, entryName, wxS("is damaged (cannot be unpacked)"));
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
     }
+    if (entry.Close() != UNZ_OK) return Refuse(zipPath, entryName, wxS("is damaged (checksum differs)"));
     bytes.swap(out);
     return true;
 }
@@ -71,8 +108,19 @@ bool ReadPlainFile(const std::wstring& path, std::string& bytes)
 {
     std::ifstream in(os::NativePath(path), std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string out;
+    char buf[16384];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        out.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > skin::kMaxEntryBytes) {
+            wxLogError(wxS("skin file %s: more than %llu bytes; not read"), wxString(path),
+                       static_cast<unsigned long long>(skin::kMaxEntryBytes));
+            return false;
+        }
+    }
+    if (in.bad()) return false;
+    bytes.swap(out);
+    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "skin_values.h"
 
+#include "skin_limits.h"
+
 #include <cwchar>
 #include <cwctype>
 #include <vector>
@@ -59,11 +61,31 @@ bool ParseBool(const std::wstring& text)
     return text == L"true" || text == L"1" || text == L"TRUE" || text == L"True";
 }
 
-int ParseInt(const std::wstring& text, int fallback)
+long ParseLong(const std::wstring& text, long fallback)
 {
     wchar_t* end = nullptr;
     const long v = std::wcstol(text.c_str(), &end, 10);
-    return end == text.c_str() ? fallback : static_cast<int>(v);
+    return end == text.c_str() ? fallback : v;
+}
+
+int ParseInt(const std::wstring& text, int fallback)
+{
+    return static_cast<int>(ParseLong(text, fallback));
+}
+
+bool PixelsWithin(long value)
+{
+    return value >= -kMaxPixels && value <= kMaxPixels;
+}
+
+bool PixelsWithin(const RECT& rc)
+{
+    return PixelsWithin(rc.left) && PixelsWithin(rc.top) && PixelsWithin(rc.right) && PixelsWithin(rc.bottom);
+}
+
+bool PixelsWithin(const SIZE& size)
+{
+    return PixelsWithin(size.cx) && PixelsWithin(size.cy);
 }
 
 }  // namespace DuiLib::skin

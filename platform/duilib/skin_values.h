@@ -14,5 +14,11 @@ RECT ParseRect(const std::wstring& text);
 SIZE ParseSize(const std::wstring& text);
 bool ParseBool(const std::wstring& text);
 int ParseInt(const std::wstring& text, int fallback = 0);
+long ParseLong(const std::wstring& text, long fallback = 0);
+
+// True when every number lies within kMaxPixels either way (skin_limits.h).
+bool PixelsWithin(const RECT& rc);
+bool PixelsWithin(const SIZE& size);
+bool PixelsWithin(long value);
 
 }  // namespace DuiLib::skin

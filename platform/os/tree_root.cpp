@@ -13,8 +13,9 @@ namespace {
 
 bool IsDotDot(std::string_view name) { return name == ".."; }
 
-// Kernels before openat2 get a walk that refuses every link on the way,
-// which is stricter than needed but never leaves the root.
+// Where openat2 cannot be used (kernels before it, sandboxes refusing it),
+// a walk that refuses every link on the way and every "..", which is
+// stricter than needed but never leaves the root.
 int OpenEachComponent(int rootFd, std::string_view relative, int flags)
 {
     if (!relative.empty() && relative.front() == '/') {
@@ -94,7 +95,10 @@ UniqueFd TreeRoot::OpenBeneath(std::string_view relative, int flags) const
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, fd_.Get(), name.c_str(), &how, sizeof how);
     if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-    if (errno != ENOSYS) return UniqueFd();
+    // ENOSYS: a kernel without openat2. EPERM: a sandbox (a container's
+    // seccomp policy) refusing the call itself; with these flags openat2
+    // gives it for nothing else.
+    if (errno != ENOSYS && errno != EPERM) return UniqueFd();
     return UniqueFd(OpenEachComponent(fd_.Get(), relative, flags));
 }
 

@@ -1,5 +1,8 @@
 #include "web_browser.h"
 
+#include "page_policy.h"
+#include "popup_guard.h"
+
 #include <glib-object.h>
 
 namespace DuiLib::wxui {
@@ -50,7 +53,7 @@ void WebBrowser::put_Silent(bool silent)
 bool WebBrowser::Navigate(const wchar_t* url)
 {
     if (!m_view || !url) return false;
-    m_view->LoadURL(wxString(url));
+    LoadWhenGuarded(m_view, wxString(url));
     return true;
 }
 
@@ -59,8 +62,8 @@ wxWebView* CreateWebView(wxWindow* parent, const wxRect& rect)
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return nullptr;
     wxWebView* view = wxWebView::New(parent, wxID_ANY, wxWebViewDefaultURLStr, rect.GetPosition(), rect.GetSize());
     if (!view) return nullptr;
-    // Pages asking for a new window open in the same view.
-    view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [view](wxWebViewEvent& event) { view->LoadURL(event.GetURL()); });
+    KeepOnWebPages(view);
+    GuardAgainstPopups(view);
     if (auto* engine = static_cast<GObject*>(view->GetNativeBackend()))
         g_signal_connect(engine, "button-press-event", G_CALLBACK(TellFrameOfPress), view);
     return view;

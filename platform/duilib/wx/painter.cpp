@@ -1,11 +1,15 @@
 #include "painter.h"
 
 #include "platform/duilib/resource_reader.h"
+#include "platform/duilib/skin_limits.h"
 
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace DuiLib::wxui {
 namespace {
@@ -86,14 +90,43 @@ void DrawItem(wxDC& dc, const PaintList& list, const PaintItem& item, ImageCache
     }
 }
 
+// The width and height a PNG file states in its header (the IHDR chunk
+// right after the signature); false for anything else.
+bool PngSize(const std::string& bytes, std::uint32_t& width, std::uint32_t& height)
+{
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    const auto be32 = [&bytes](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+// Decoding is where a small file becomes a large picture: only PNG images
+// whose stated size lies within the skin's limits are decoded.
 wxImage ReadImage(const std::wstring& name)
 {
     wxImage image;
     std::string bytes;
-    if (ReadResource(name, bytes) && !bytes.empty()) {
-        wxMemoryInputStream in(bytes.data(), bytes.size());
-        image.LoadFile(in, wxBITMAP_TYPE_ANY);
+    if (!ReadResource(name, bytes) || bytes.empty()) return image;
+    std::uint32_t width = 0, height = 0;
+    if (!PngSize(bytes, width, height)) {
+        wxLogError(wxS("skin image %s: not a PNG image; not drawn"), wxString(name));
+        return image;
     }
+    if (width > skin::kMaxPixels || height > skin::kMaxPixels) {
+        wxLogError(wxS("skin image %s: %u x %u pixels, more than %ld either way; not drawn"), wxString(name), width,
+                   height, skin::kMaxPixels);
+        return image;
+    }
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    image.LoadFile(in, wxBITMAP_TYPE_PNG);
     return image;
 }
 
@@ -105,14 +138,25 @@ wxBitmap ImageCache::Get(const std::wstring& name, int width, int height)
     auto it = m_scaled.find(key);
     if (it != m_scaled.end()) return it->second;
     wxBitmap bmp;
+    std::size_t bytes = 0;
     if (width > 0 && height > 0) {
         wxImage image = ReadImage(name);
         if (image.IsOk()) {
             if (image.GetWidth() != width || image.GetHeight() != height)
                 image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
             bmp = wxBitmap(image);
+            bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
         }
     }
+    if (m_held + bytes > m_budget) {
+        // Images that cannot be drawn stay known (they take no memory), so
+        // that their error record is not written again at every paint.
+        std::erase_if(m_scaled, [](const auto& entry) { return entry.second.IsOk(); });
+        m_held = 0;
+    }
+    // A bitmap beyond the whole budget is drawn without being kept.
+    if (bytes > m_budget) return bmp;
+    m_held += bytes;
     return m_scaled.emplace(key, bmp).first->second;
 }
 

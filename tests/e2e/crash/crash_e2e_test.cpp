@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -34,7 +35,18 @@ struct CrashCase {
     const char* mode;
     const char* function;  // named in the crashed thread's backtrace
     const char* stopReason;
+    int frames;            // at least this many of its frames (a recursion unwound through the stack)
 };
+
+// The frames of a backtrace that name the function.
+int FramesNaming(const std::string& backtrace, const std::string& function)
+{
+    int frames = 0;
+    std::istringstream lines(backtrace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("frame #") != std::string::npos && line.find(function) != std::string::npos) ++frames;
+    return frames;
+}
 
 void PrintTo(const CrashCase& c, std::ostream* os)
 {
@@ -59,7 +71,7 @@ TEST_P(LauncherCrash, EndsQuietlyWithOneDumpThatShowsWhereItCrashed)
     const crashtest::DebuggerView view = crashtest::OpenWithLldb(dumps[0]);
     ASSERT_TRUE(view.loaded) << view.output;
     EXPECT_EQ(view.stopReason, c.stopReason) << view.output;
-    EXPECT_NE(view.backtrace.find(c.function), std::string::npos) << view.output;
+    EXPECT_GE(FramesNaming(view.backtrace, c.function), c.frames) << view.output;
     ASSERT_TRUE(outcome.threadsAtCrash);
     EXPECT_EQ(view.threads, *outcome.threadsAtCrash) << view.output;
 
@@ -69,11 +81,12 @@ TEST_P(LauncherCrash, EndsQuietlyWithOneDumpThatShowsWhereItCrashed)
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, LauncherCrash,
-    ::testing::Values(CrashCase{"ui", "CrashOnUiThread", "signal SIGSEGV"},
-                      CrashCase{"worker", "CrashOnWorkerThread", "signal SIGSEGV"},
-                      CrashCase{"overflow", "OverflowWorkerStack", "signal SIGSEGV"},
-                      CrashCase{"heap", "CrashWithHeapLockHeld", "signal SIGABRT"},
-                      CrashCase{"both", "CrashOnWorkerThread", "signal SIGSEGV"}),
+    ::testing::Values(CrashCase{"ui", "CrashOnUiThread", "signal SIGSEGV", 1},
+                      CrashCase{"worker", "CrashOnWorkerThread", "signal SIGSEGV", 1},
+                      CrashCase{"overflow", "OverflowWorkerStack", "signal SIGSEGV", 20},
+                      CrashCase{"uioverflow", "OverflowUiStack", "signal SIGSEGV", 20},
+                      CrashCase{"heap", "CrashWithHeapLockHeld", "signal SIGABRT", 1},
+                      CrashCase{"both", "CrashOnWorkerThread", "signal SIGSEGV", 1}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
 
 enum class Copy { None, Built, Marker, WithoutExport };

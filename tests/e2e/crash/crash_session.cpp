@@ -45,6 +45,22 @@ void WaitForSettledThreads(pid_t pid)
     }
 }
 
+// The pages the web panels load (the default configuration's).
+const char* const kPanelPages[] = {"/left.html", "/right.html", "/top.html"};
+
+// Waits (bounded) until every panel has asked for its page again since
+// `before`: the web engine's threads are made as its pages load.
+void WaitForPanelPages(const e2e::LoopbackServer& web, const std::vector<int>& before)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        bool all = true;
+        for (std::size_t i = 0; i < before.size(); ++i) all = all && web.Requests(kPanelPages[i]) > before[i];
+        if (all || std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 }  // namespace
 
 std::vector<fs::path> DumpFilesBelow(const fs::path& dir)
@@ -91,12 +107,17 @@ CrashOutcome CrashSession::Crash(const CrashRun& run)
     options.ownProcessGroup = true;
     options.endWithParent = true;
 
+    std::vector<int> pagesBefore;
+    for (const char* page : kPanelPages) pagesBefore.push_back(web_.Requests(page));
     CrashOutcome outcome;
     {
         e2e::Subprocess launcher(options);
         if (run.afterWindow) {
             const e2e::XTools x(xvfb_.Display());
-            if (x.FindWindow(e2e::LauncherSession::kDefaultTitle, 20s)) WaitForSettledThreads(launcher.Pid());
+            if (x.FindWindow(e2e::LauncherSession::kDefaultTitle, 20s)) {
+                WaitForPanelPages(web_, pagesBefore);
+                WaitForSettledThreads(launcher.Pid());
+            }
             e2e::WriteTextFile(trigger, "");
         }
         outcome.exitCode = launcher.WaitExit(30s);

@@ -19,7 +19,7 @@ namespace crashtest {
 
 struct CrashRun {
     std::string mode;          // the seam's LAUNCHER_TEST_CRASH
-    bool afterWindow = false;  // crash once the window is up and the threads have settled
+    bool afterWindow = false;  // crash once the window is up, its panels have asked for their pages and the threads have settled
     e2e::Environment env;      // added to the launcher's environment
     std::vector<std::string> wrapper;  // run the launcher through this command
 };

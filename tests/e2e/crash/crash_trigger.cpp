@@ -7,6 +7,8 @@
 //   ui        a null write on the UI thread (in a GLib timeout)
 //   worker    a null write on a thread of its own
 //   overflow  a runaway recursion on a thread of its own
+//   uioverflow  a runaway recursion on the UI thread (the main thread,
+//             whose stack grows until the stack limit, 8 MiB here)
 //   both      null writes on two threads of its own at the same moment
 //   heap      a double free, which the C library detects inside free()
 //             while it holds the heap lock, and aborts
@@ -15,6 +17,7 @@
 #include <dirent.h>
 #include <glib.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +87,14 @@ __attribute__((noinline)) int OverflowWorkerStack(int depth)
     return OverflowWorkerStack(depth + 1) + frame[0];
 }
 
+__attribute__((noinline)) int OverflowUiStack(int depth)
+{
+    if (depth == gDepthLimit) return 0;
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return OverflowUiStack(depth + 1) + frame[0];
+}
+
 __attribute__((noinline)) void* StartOverflow(void*)
 {
     WriteThreadCount();
@@ -106,6 +117,8 @@ __attribute__((noinline)) void CrashWithHeapLockHeld()
 
 namespace {
 
+constexpr rlim_t kUiStackLimit = 8 << 20;
+
 void StartThread(void* (*routine)(void*))
 {
     pthread_t thread;
@@ -120,6 +133,18 @@ gboolean Poll(gpointer)
     if (mode == "ui") CrashOnUiThread();
     if (mode == "worker") StartThread(&CrashOnWorkerThread);
     if (mode == "overflow") StartThread(&StartOverflow);
+    if (mode == "uioverflow") {
+        // The main thread's stack grows up to the soft limit of the moment:
+        // a test machine without one would fill its memory first.
+        rlimit stack{};
+        getrlimit(RLIMIT_STACK, &stack);
+        if (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > kUiStackLimit) {
+            stack.rlim_cur = kUiStackLimit;
+            setrlimit(RLIMIT_STACK, &stack);
+        }
+        WriteThreadCount();
+        OverflowUiStack(0);
+    }
     if (mode == "both") {
         pthread_barrier_init(&gBothReady, nullptr, 2);
         StartThread(&CrashTogether);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -81,6 +82,46 @@ TEST_F(LauncherWindow, RunsWithoutRunLogWhenItCannotBeOpened)
     ASSERT_TRUE(session.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(session.WaitExit(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(session.ProgramDir() / "run.log"));
+}
+
+// The ".dmp" files in a directory.
+std::vector<std::filesystem::path> DumpFiles(const std::filesystem::path& dir)
+{
+    std::vector<std::filesystem::path> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().extension() == ".dmp") dumps.push_back(entry.path());
+    return dumps;
+}
+
+// A damaged or hostile bt.dat, written by another zip tool: its main skin
+// nests 12,000 containers. The launcher refuses the skin with error records
+// and ends at once with exit code 1: no window, no crash dump (the dump
+// writer is in place, as in an installation).
+TEST_F(LauncherWindow, EndsCleanlyWhenItsMainSkinIsRefused)
+{
+    LauncherSession& session = NewSession();
+    std::filesystem::copy_file(std::string(LAUNCHER_PROGRAM_DIR) + "DBGHELP.DLL", session.ProgramDir() / "DBGHELP.DLL");
+    std::string nested;
+    for (int i = 0; i < 12000; ++i) nested += "<Container>";
+    for (int i = 0; i < 12000; ++i) nested += "</Container>";
+    session.WriteProgramFile("launcherSkin.xml", "<Window size=\"1000,690\">" + nested + "</Window>");
+    std::filesystem::remove(session.ProgramDir() / "bt.dat");
+    const CommandResult packed = RunCommand(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z: z.write(sys.argv[2], 'launcherSkin.xml')",
+         (session.ProgramDir() / "bt.dat").string(), (session.ProgramDir() / "launcherSkin.xml").string()},
+        CurrentEnvironment(), 30s);
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+
+    session.Start();
+    EXPECT_EQ(session.WaitExit(20s), 1) << session.LauncherOutput();
+    const std::string log = session.ReadRunLog().value_or("");
+    EXPECT_NE(log.find("Error: skin launcherSkin.xml: controls nested deeper than 100; not built"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the main window's skin launcherSkin.xml cannot be built; the launcher ends"), std::string::npos)
+        << log;
+    EXPECT_TRUE(DumpFiles(session.ProgramDir()).empty());
 }
 
 // The caption band moves the window; a button inside it does not, and a

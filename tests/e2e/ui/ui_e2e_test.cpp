@@ -408,6 +408,165 @@ TEST_F(PlayerPath, RegistrationWindowRefusesAnAddressThatIsNotAWebPage)
     EXPECT_NE(log.find("not opened: file:///etc/passwd"), std::string::npos) << log;
 }
 
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (std::size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0);
+        for (std::size_t j = 0; j < 4; ++j) out += j <= n ? digits[(v >> (18 - 6 * j)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+// The run log once it holds every one of `texts`, polled (bounded); the
+// last content read.
+std::string AwaitRunLog(const LauncherSession& s, const std::vector<std::string>& texts,
+                        std::chrono::milliseconds timeout = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string log = s.ReadRunLog().value_or("");
+        const bool all = std::all_of(texts.begin(), texts.end(),
+                                     [&log](const std::string& t) { return log.find(t) != std::string::npos; });
+        if (all || std::chrono::steady_clock::now() >= deadline) return log;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Waits until the loopback server has answered `path` (a page reports a
+// step that way); false at the timeout.
+bool AwaitRequest(LauncherSession& s, const std::string& path, std::chrono::milliseconds timeout = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (s.Web().Requests(path) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// The middle of a web panel, in the main window (1024 x 768 places).
+struct PanelCentre {
+    int x, y;
+};
+
+PanelCentre CentreOf(const char* skin, int x, int y)
+{
+    const SkinLayout layout = SkinLayout::Load(skin);
+    return {x + layout.Width() / 2, y + layout.Height() / 2};
+}
+
+const PanelCentre kLeftPanel = CentreOf("news.xml", 199, 323);
+const PanelCentre kRightPanel = CentreOf("news2.xml", 499, 323);
+const PanelCentre kTopPanel = CentreOf("top.xml", 189, 197);
+
+// Pages that try to leave the web. A tampered "web.ini" names a local file
+// for the left panel; the right page sends itself to a local file (and,
+// when that fails as it must, on to a page of its server); the top page
+// holds a frame of a data: address and sends itself to another. The panels
+// stay on their web pages, and the refusals are warning records.
+TEST_F(PlayerPath, WebPanelsStayOnWebPages)
+{
+    LauncherSession& s = NewSession();
+    s.WriteProgramFile("local.html", ColourPage("#e01010"));
+    const std::string local = "file://" + (s.ProgramDir() / "local.html").string();
+    const std::string frameData = "data:text/html;base64," + Base64(ColourPage("#e01010", "var frame=1;"));
+    const std::string pageData = "data:text/html;base64," + Base64(ColourPage("#e01010"));
+    s.Web().Serve("/right-page",
+                  ColourPage("#2060c0", "window.onload=function(){location='" + local +
+                                            "';setTimeout(function(){location='/right-after';},500);}"),
+                  "text/html");
+    s.Web().Serve("/right-after", ColourPage("#20c0c0"), "text/html");
+    s.Web().Serve("/top-page",
+                  "<!DOCTYPE html><html><body style=\"margin:0;background:#c03080\">"
+                  "<iframe src=\"" + frameData + "\" style=\"width:40px;height:40px;border:0\"></iframe>"
+                  "<script>window.onload=function(){location='" + pageData + "';}</script></body></html>",
+                  "text/html");
+    s.WriteProgramFile("web.ini", "[Web]\nLeftUrl=" + local + "\nRightUrl=" + s.Web().Url("/right-page") +
+                                      "\nTopUrl=" + s.Web().Url("/top-page") + "\n");
+    s.Start();
+    const std::optional<std::string> window = s.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(s.WaitForPanels());
+    const std::optional<WindowGeometry> main = s.X().Geometry(*window);
+    ASSERT_TRUE(main.has_value());
+
+    const std::string log = AwaitRunLog(s, {"not an http or https address, not opened: " + local,
+                                            "web page: not an http or https address, not opened: " + frameData,
+                                            "web page: not an http or https address, not opened: " + pageData});
+    EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: " + local), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: " + frameData), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: " + pageData), std::string::npos) << log;
+    ASSERT_TRUE(AwaitRequest(s, "/right-after")) << "the right page did not stay to go on";
+    EXPECT_TRUE(CloseTo(AwaitColour(s.X(), main->x + kRightPanel.x, main->y + kRightPanel.y, 0x20c0c0, 10s),
+                        0x20c0c0));
+    EXPECT_TRUE(CloseTo(AwaitColour(s.X(), main->x + kTopPanel.x, main->y + kTopPanel.y, 0xc03080, 10s), 0xc03080));
+    EXPECT_FALSE(CloseTo(s.X().Pixel(main->x + kLeftPanel.x, main->y + kLeftPanel.y).value_or(0), 0xe01010));
+    s.SaveArtifactScreenshot("ui-web-panels-stay.png");
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// The ".dmp" files in a directory.
+std::vector<fs::path> DumpFiles(const fs::path& dir)
+{
+    std::vector<fs::path> dumps;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".dmp") dumps.push_back(entry.path());
+    return dumps;
+}
+
+// A page asking for new windows from clicks: window.open() of a local file,
+// then of a web page, and (in another panel) a link with target="_blank".
+// The launcher stays up and writes no crash dump (the dump writer is in
+// place); the player's browser is asked for the web addresses only.
+TEST_F(PlayerPath, PagesOpeningWindowsHandWebAddressesToTheSystemBrowser)
+{
+    LauncherSession& s = NewSession();
+    fs::copy_file(std::string(LAUNCHER_PROGRAM_DIR) + "DBGHELP.DLL", s.ProgramDir() / "DBGHELP.DLL");
+    s.AddRecordingTool("xdg-open");
+    const std::string popup = s.Web().Url("/popup"), blank = s.Web().Url("/blank");
+    s.Web().Serve("/left-page",
+                  ColourPage("#1fa05a", "var clicks=0;document.onclick=function(){clicks++;"
+                                        "var opened=window.open(clicks==1?'file:///etc/passwd':'" + popup + "');"
+                                        "fetch('/clicked-'+clicks+'-'+(opened===null));};"),
+                  "text/html");
+    s.Web().Serve("/right-page",
+                  "<!DOCTYPE html><html><body style=\"margin:0\"><a href=\"" + blank +
+                      "\" target=\"_blank\" style=\"display:block;height:100vh;background:#2060c0\"></a></body></html>",
+                  "text/html");
+    s.WriteProgramFile("web.ini", "[Web]\nLeftUrl=" + s.Web().Url("/left-page") +
+                                      "\nRightUrl=" + s.Web().Url("/right-page") + "\n");
+    s.Start();
+    const std::optional<std::string> window = s.WaitForWindow();
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(s.WaitForPanels());
+    const std::optional<WindowGeometry> main = s.X().Geometry(*window);
+    ASSERT_TRUE(main.has_value());
+    for (const auto& [panel, colour] : {std::pair{kLeftPanel, 0x1fa05aul}, std::pair{kRightPanel, 0x2060c0ul}})
+        ASSERT_TRUE(CloseTo(AwaitColour(s.X(), main->x + panel.x, main->y + panel.y, colour, 10s), colour));
+
+    ASSERT_TRUE(s.X().Click(*window, kLeftPanel.x, kLeftPanel.y));
+    ASSERT_TRUE(AwaitRequest(s, "/clicked-1-true")) << "the page did not go on after window.open of a local file";
+    ASSERT_TRUE(s.X().Click(*window, kLeftPanel.x, kLeftPanel.y));
+    ASSERT_TRUE(AwaitRequest(s, "/clicked-2-true")) << "the page did not go on after window.open of a web page";
+    ASSERT_TRUE(s.RecordedCalls("xdg-open", 1).has_value()) << "the web page was not handed to the system browser";
+    ASSERT_TRUE(s.X().Click(*window, kRightPanel.x, kRightPanel.y));
+    const std::optional<std::vector<std::string>> calls = s.RecordedCalls("xdg-open", 2);
+    ASSERT_TRUE(calls.has_value()) << "the link was not handed to the system browser";
+    EXPECT_EQ(*calls, (std::vector<std::string>{popup, blank}));
+
+    EXPECT_TRUE(s.Running());
+    EXPECT_TRUE(DumpFiles(s.ProgramDir()).empty());
+    EXPECT_EQ(s.Web().Requests("/popup") + s.Web().Requests("/blank"), 0) << "a window was opened inside the launcher";
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
 // A client that notes its arguments and the settings file it found.
 void WriteRecordingClient(const LauncherSession& s)
 {

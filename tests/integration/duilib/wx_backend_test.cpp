@@ -1,8 +1,10 @@
 // The wx backend on a real X server (Xvfb started by the test), driven with
 // xdotool as a player would: windows found by title, clicks, caption drags,
 // painting checked on a screenshot.
+#include "tests/unit/duilib/captured_log.h"
 #include "tests/unit/duilib/test_window.h"
 
+#include "platform/duilib/wx/painter.h"
 #include "platform/duilib/wx/round_region.h"
 #include "platform/os/program_dir.h"
 #include "platform/os/text_conv.h"
@@ -11,7 +13,10 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <httplib.h>
+#include <wx/image.h>
 #include <wx/init.h>
+#include <wx/mstream.h>
 
 #include <array>
 #include <atomic>
@@ -31,6 +36,7 @@ extern char** environ;
 namespace duitest {
 namespace {
 
+using DuiLib::wxui::ImageCache;
 using DuiLib::wxui::RoundRectRegion;
 
 std::string Shell(const std::string& cmd)
@@ -449,9 +455,34 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Serves one page on 127.0.0.1 for as long as it lives.
+class PageServer {
+public:
+    explicit PageServer(std::string page)
+    {
+        server_.Get("/page.html", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PageServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    std::wstring Url() const { return L"http://127.0.0.1:" + std::to_wstring(port_) + L"/page.html"; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
 {
-    skins.dir.Write("page.html", "<html><body style='background:#00ff00'>ok</body></html>");
+    const PageServer page("<html><body style='background:#00ff00'>ok</body></html>");
     auto* ie = static_cast<CActiveXUI*>(wnd->paintManager.FindControl(L"IE"));
     ASSERT_NE(ie, nullptr);
     IWebBrowser2* browser = nullptr;
@@ -461,8 +492,7 @@ TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
     }
     ASSERT_NE(browser, nullptr);
     browser->put_Silent(true);
-    const std::wstring url = L"file://" + (skins.dir.path() / "page.html").wstring();
-    EXPECT_TRUE(browser->Navigate(url.c_str()));
+    EXPECT_TRUE(browser->Navigate(page.Url().c_str()));
     browser->Release();
     const std::string shot = (skins.dir.path() / "web.png").string();
     WithPlayer([&] {
@@ -480,6 +510,72 @@ TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
     void* none = &other;
     EXPECT_FALSE(ie->GetControl(other, &none));
     EXPECT_EQ(none, nullptr);
+}
+
+// A PNG image of that size, made with wx.
+std::string PngOf(int width, int height)
+{
+    wxImage image(width, height);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A few bytes can state a picture of gigabytes: the painter decodes only
+// PNG images within the skin's limits, and says once why it draws nothing.
+TEST(ImageCache, DecodesOnlyPngImagesWithinTheLimits)
+{
+    PlainSkins skins;
+    std::string huge = PngOf(4, 4);
+    // The header's width and height (big-endian, after the signature and
+    // the chunk's length and type): 30000 x 30000, 2.7 GB decoded.
+    for (int at : {16, 20}) {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = static_cast<char>(30000 >> 8);
+        huge[at + 3] = static_cast<char>(30000 & 0xFF);
+    }
+    skins.Add("images/ok.png", PngOf(4, 4));
+    skins.Add("images/huge.png", huge);
+    skins.Add("images/edge.png", PngOf(8192, 1));
+    skins.Add("images/not.png", "GIF89a not a png image at all");
+    CapturedLog log;
+    ImageCache cache;
+
+    EXPECT_TRUE(cache.Get(L"images/ok.png", 8, 8).IsOk());
+    EXPECT_TRUE(cache.Get(L"images/edge.png", 16, 1).IsOk());
+    EXPECT_FALSE(cache.Get(L"images/huge.png", 8, 8).IsOk());
+    EXPECT_FALSE(cache.Get(L"images/not.png", 8, 8).IsOk());
+    std::string records = log.Take();
+    EXPECT_NE(records.find("Error: skin image images/huge.png: 30000 x 30000 pixels, more than 8192 either way; "
+                           "not drawn"),
+              std::string::npos)
+        << records;
+    EXPECT_NE(records.find("Error: skin image images/not.png: not a PNG image; not drawn"), std::string::npos)
+        << records;
+    EXPECT_EQ(records.find("ok.png"), std::string::npos) << records;
+    EXPECT_EQ(records.find("edge.png"), std::string::npos) << records;
+
+    // Painted again: no second record.
+    EXPECT_FALSE(cache.Get(L"images/huge.png", 8, 8).IsOk());
+    EXPECT_EQ(log.Take(), "");
+}
+
+// A skin may ask for one image at thousands of sizes: the bitmaps kept stay
+// within the budget.
+TEST(ImageCache, ScaledImagesStayWithinTheBudget)
+{
+    PlainSkins skins;
+    skins.Add("images/ok.png", PngOf(4, 4));
+    const std::size_t budget = 3 * 64 * 64 * 4;
+    ImageCache cache(budget);
+    for (int size = 32; size <= 64; ++size) {
+        EXPECT_TRUE(cache.Get(L"images/ok.png", size, size).IsOk()) << size;
+        EXPECT_LE(cache.HeldBytes(), budget) << size;
+    }
+    EXPECT_GT(cache.HeldBytes(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -112,6 +113,29 @@ TEST_F(DumpFilesTest, KeepsTheNewestDumpsAndNothingElseIsTouched)
     std::set<std::string> expected(others.begin(), others.end());
     expected.insert(dumps.begin() + 2, dumps.end());
     expected.insert("launcher_20261101-000000.dmp");
+    EXPECT_EQ(Names(), expected);
+}
+
+// When daylight saving ends, local time goes back an hour: the dump of a
+// crash at 02:30 of the second pass comes after those named 02:50 to 02:59
+// of the first.
+TEST_F(DumpFilesTest, TheNewestDumpStaysWhenLocalTimeWentBack)
+{
+    const auto firstPass = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::vector<std::string> firstNames;
+    for (int minute = 50; minute <= 59; ++minute) {
+        const std::string name = "launcher_20261025-02" + std::to_string(minute) + "00.dmp";
+        Touch(name);
+        std::filesystem::last_write_time(dir_ / name, firstPass + std::chrono::minutes(minute));
+        firstNames.push_back(name);
+    }
+    Touch("launcher_20261025-023000.dmp");
+    std::filesystem::last_write_time(dir_ / "launcher_20261025-023000.dmp", firstPass + std::chrono::minutes(90));
+
+    crash::KeepNewestDumps(Dir(), L"launcher", crash::kDumpsKept);
+
+    std::set<std::string> expected(firstNames.begin() + 1, firstNames.end());
+    expected.insert("launcher_20261025-023000.dmp");
     EXPECT_EQ(Names(), expected);
 }
 

@@ -47,6 +47,32 @@ TEST(MemoryMap, ReadsTheSystemsLines)
     EXPECT_EQ(minidump::FindMapping(maps, 0x452000), nullptr);
 }
 
+TEST(MemoryMap, StackOfAStackPointer)
+{
+    const auto maps = ParseMaps(
+        "7f1000000000-7f1000001000 ---p 00000000 00:00 0 \n"   // a thread's guard page
+        "7f1000001000-7f1000801000 rw-p 00000000 00:00 0 \n"   // its stack
+        "7f2000000000-7f2000001000 ---p 00000000 00:00 0 \n"   // a guard page with a gap above
+        "7f2000002000-7f2000003000 rw-p 00000000 00:00 0 \n"
+        "7f3000000000-7f3000001000 r--p 00000000 08:01 5 /usr/lib/libc.so.6\n"
+        "7ffd5f000000-7ffd5f800000 rw-p 00000000 00:00 0 [stack]\n");
+    const struct {
+        const char* what;
+        std::uint64_t sp;
+        const Mapping* expected;
+    } cases[] = {
+        {"inside a thread's stack", 0x7f1000400000, &maps[1]},
+        {"in a thread's guard page", 0x7f1000000f80, &maps[1]},
+        {"in a guard page with nothing right above", 0x7f2000000800, nullptr},
+        {"inside the main thread's stack", 0x7ffd5f7ff000, &maps[5]},
+        {"below the main thread's stack (an overflow)", 0x7ffd5effff40, &maps[5]},
+        {"far below the main thread's stack", 0x7ffd00000000, &maps[5]},
+        {"below a mapping that is no stack", 0x7f2fffffff00, nullptr},
+        {"above every mapping", 0x7fffffff0000, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(minidump::StackMapping(maps, c.sp), c.expected) << c.what;
+}
+
 // A process memory of a few ELF headers, program headers and notes.
 class FakeMemory {
 public:

@@ -3,6 +3,7 @@
 #include "launcher_fixture.h"
 
 #include "launcher/mythread.h"
+#include "launcher/ui/news2_wnd.h"
 #include "launcher/ui/news_wnd.h"
 #include "launcher/ui/top_wnd.h"
 #include "launcher/ui/update_wnd.h"
@@ -71,6 +72,49 @@ TEST_F(LauncherUi, PanelWithoutBrowserShowsItsSkinOnly)
     Headless::SetBrowserAvailable(true);
     EXPECT_TRUE(Headless::Browsers(record->newsWnd->GetHWND()).empty());
     EXPECT_TRUE(IsWindowVisible(record->newsWnd->GetHWND()));
+}
+
+// A tampered "web.ini": a panel whose address is no web page gets no
+// browser at all, and a warning record says why.
+TEST_F(LauncherUi, WebPanelsShowOnlyWebPages)
+{
+    WriteProgramFile("web.ini", "[Web]\nLeftUrl=file:///etc/os-release\nRightUrl=javascript:alert(1)\n"
+                                "TopUrl=http://127.0.0.1:1/top.html\n");
+    StartLauncher();
+    EXPECT_TRUE(Headless::Browsers(record->newsWnd->GetHWND()).empty());
+    EXPECT_TRUE(Headless::Browsers(record->news2Wnd->GetHWND()).empty());
+    const auto top = Headless::Browsers(record->topWnd->GetHWND());
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].navigations, std::vector<std::wstring>{L"http://127.0.0.1:1/top.html"});
+    const std::string log = ReadProgramFile("run.log");
+    EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
+    EXPECT_NE(log.find("not an http or https address, not opened: file:///etc/os-release"), std::string::npos) << log;
+    EXPECT_NE(log.find("not opened: javascript:alert(1)"), std::string::npos) << log;
+}
+
+// A damaged or hostile "bt.dat" whose main skin cannot be built: the run
+// log says what was refused, and the window is not created, so that
+// program entry ends the launcher.
+TEST_F(LauncherUi, MainWindowIsNotCreatedWhenItsSkinIsRefused)
+{
+    fs::create_directories(dir / "skins");
+    WriteProgramFile("skins/launcherSkin.xml",
+                     "<Window size=\"1000,690\"><Control pos=\"0,0,50000,50000\" bkimage=\"images/bg.png\"/></Window>");
+    CPaintManagerUI::SetResourcePath(wxString::FromUTF8((dir / "skins/").string()).wc_str());
+    CPaintManagerUI::SetResourceZip(L"");
+    record = new LauncherFrameWnd();
+    mainFrame = record;
+
+    EXPECT_EQ(record->Create(nullptr, L"Tarin", 0x10CF0000, 0, 0, 0, 800, 572), nullptr);
+    EXPECT_EQ(record->GetHWND(), nullptr);
+    const std::string log = ReadProgramFile("run.log");
+    EXPECT_NE(log.find("Error: skin launcherSkin.xml: pos=\"0,0,50000,50000\" of <Control> is beyond the skin's limits; "
+                       "not built"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the main window's skin launcherSkin.xml cannot be built; the launcher ends"), std::string::npos)
+        << log;
+    EXPECT_EQ(MyThread::Alive(), 0);
 }
 
 TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
