@@ -1,6 +1,7 @@
 // The built launcher started as a player starts it: its window, its close
 // button, its run log and the skin it picks for the screen size.
 #include "launcher_test.h"
+#include "tests/support/await.h"
 
 #include <chrono>
 #include <filesystem>
@@ -13,16 +14,14 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 
 // Waits (bounded) until the launcher has replaced its server list from the
 // loopback server, so that its worker threads have done their start-up
 // work before the run log is judged.
 void AwaitServerListRefresh(LauncherSession& session)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    while (!std::filesystem::exists(session.ProgramDir() / "ServerList.xml") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
+    Await([&] { return std::filesystem::exists(session.ProgramDir() / "ServerList.xml"); });
 }
 
 // The window's geometry once it stands at (left, top), polled (bounded):
@@ -30,12 +29,9 @@ void AwaitServerListRefresh(LauncherSession& session)
 // may be a moment after xdotool has returned.
 std::optional<WindowGeometry> AwaitPosition(const XTools& x, const std::string& window, int left, int top)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    for (;;) {
-        const std::optional<WindowGeometry> g = x.Geometry(window);
-        if ((g && g->x == left && g->y == top) || std::chrono::steady_clock::now() >= deadline) return g;
-        std::this_thread::sleep_for(50ms);
-    }
+    std::optional<WindowGeometry> g;
+    Await([&] { return (g = x.Geometry(window)) && g->x == left && g->y == top; });
+    return g;
 }
 
 using LauncherWindow = LauncherTest;
@@ -146,20 +142,19 @@ TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
     EXPECT_EQ(dragged->y, start->y + 30);
 
     ASSERT_TRUE(session_->X().DoubleClick(window, bandX, bandY));
-    std::this_thread::sleep_for(300ms);
-    const std::optional<WindowGeometry> clicked = session_->X().Geometry(window);
-    ASSERT_TRUE(clicked.has_value());
-    EXPECT_EQ(clicked->x, dragged->x);
-    EXPECT_EQ(clicked->y, dragged->y);
-    EXPECT_EQ(clicked->width, skin.Width());
-    EXPECT_EQ(clicked->height, skin.Height());
-
     const SkinRect minimise = *skin.Control("MinBtn");
     ASSERT_TRUE(session_->X().Drag(window, minimise.CentreX(), minimise.CentreY(), 40, 30));
-    const std::optional<WindowGeometry> held = session_->X().Geometry(window);
-    ASSERT_TRUE(held.has_value());
-    EXPECT_EQ(held->x, dragged->x);
-    EXPECT_EQ(held->y, dragged->y);
+    // The display hands the pointer's events over in order: once a last
+    // drag of the band has moved the window by its own distance, the
+    // double-click and the button's drag before it have been handled and
+    // neither moved nor resized it.
+    ASSERT_TRUE(session_->X().Drag(window, bandX, bandY, 10, 10));
+    const std::optional<WindowGeometry> last = AwaitPosition(session_->X(), window, dragged->x + 10, dragged->y + 10);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->x, dragged->x + 10);
+    EXPECT_EQ(last->y, dragged->y + 10);
+    EXPECT_EQ(last->width, skin.Width());
+    EXPECT_EQ(last->height, skin.Height());
     EXPECT_TRUE(session_->Running());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/os/shell.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/text_conv.h"
+#include "tests/support/await.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 namespace fs = std::filesystem;
 
 // Where a window is in the stacking order, 0 at the bottom; -1 when it is
@@ -65,9 +67,8 @@ TEST_F(SingleLauncher, SecondStartBringsTheRunningLauncherToTheFrontAndEnds)
     ASSERT_FALSE(InFront(s.X(), window, *cover));
 
     EXPECT_EQ(s.RunAnotherLauncher(20s), 0) << "the second launcher did not end";
-    bool inFront = false;
-    for (int i = 0; i < 200 && !(inFront = InFront(s.X(), window, *cover)); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(inFront) << "the running launcher did not come to the front with its panels";
+    EXPECT_TRUE(Await([&] { return InFront(s.X(), window, *cover); }))
+        << "the running launcher did not come to the front with its panels";
     EXPECT_EQ(ProcessesRunningFrom(s.ProgramDir()).size(), 1u);
     EXPECT_EQ(s.ReadRunLog().value_or(""), "mark of the running launcher\n");
     EXPECT_TRUE(s.Running());

@@ -4,6 +4,7 @@
 // saves, the web buttons and the registration window, and the hand-over to
 // the game client.
 #include "launcher_test.h"
+#include "tests/support/await.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 namespace fs = std::filesystem;
 
 const char* const kLocalServerList = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -49,13 +51,9 @@ bool CloseTo(unsigned long pixel, unsigned long colour)
 // Waits until the screen pixel has the colour; the last pixel read.
 unsigned long AwaitColour(const XTools& x, int px, int py, unsigned long colour, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     unsigned long last = 0;
-    for (;;) {
-        last = x.Pixel(px, py).value_or(0);
-        if (CloseTo(last, colour) || std::chrono::steady_clock::now() >= deadline) return last;
-        std::this_thread::sleep_for(100ms);
-    }
+    Await([&] { return CloseTo(last = x.Pixel(px, py).value_or(0), colour); }, timeout);
+    return last;
 }
 
 std::optional<MappedWindow> WindowOfSize(const XTools& x, int width, int height)
@@ -67,11 +65,21 @@ std::optional<MappedWindow> WindowOfSize(const XTools& x, int width, int height)
 
 std::optional<MappedWindow> AwaitWindowOfSize(const XTools& x, int width, int height)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (auto w = WindowOfSize(x, width, height)) return w;
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+    std::optional<MappedWindow> found;
+    Await([&] { return (found = WindowOfSize(x, width, height)).has_value(); });
+    return found;
+}
+
+// Whether no window of the size is mapped any more, polled (bounded).
+bool AwaitNoWindowOfSize(const XTools& x, int width, int height)
+{
+    return Await([&] { return !WindowOfSize(x, width, height); });
+}
+
+// Whether the window titled `title` has gone, polled (bounded).
+bool AwaitWindowGone(const XTools& x, const std::string& title)
+{
+    return Await([&] { return !x.FindWindow(title, 0ms); });
 }
 
 std::string IniValue(const std::string& text, const std::string& key)
@@ -89,19 +97,18 @@ std::string IniValue(const std::string& text, const std::string& key)
 std::string AwaitIniValue(const fs::path& file, const std::string& key, const std::string& expected = {})
 {
     std::string value;
-    for (int i = 0; i < 100; ++i) {
+    Await([&] {
         value = IniValue(ReadFile(file).value_or(""), key);
-        if (expected.empty() ? !value.empty() : value == expected) break;
-        std::this_thread::sleep_for(50ms);
-    }
+        return expected.empty() ? !value.empty() : value == expected;
+    });
     return value;
 }
 
-std::optional<std::string> AwaitFile(const fs::path& path, std::chrono::milliseconds timeout = 5s)
+// A file's content once it exists; the writer renames a finished file into
+// place, so what exists is whole.
+std::optional<std::string> AwaitFile(const fs::path& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(50ms);
+    Await([&] { return fs::exists(path); });
     return ReadFile(path);
 }
 
@@ -190,7 +197,7 @@ void PickServer(LauncherSession& s, const std::string& window, int row)
     const std::optional<MappedWindow> popup = AwaitWindowOfSize(s.X(), 200, 58);
     ASSERT_TRUE(popup.has_value()) << "no popup appeared";
     ASSERT_TRUE(s.X().Click(std::to_string(popup->id), 100, 2 + 27 * row + 13));
-    for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(AwaitNoWindowOfSize(s.X(), 200, 58)) << "the popup stayed open";
 }
 
 TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
@@ -218,8 +225,7 @@ TEST_F(PlayerPath, ServerPopupOpensAboveTheButtonAndAPickIsRemembered)
     ASSERT_TRUE(s.X().Click(std::to_string(popup->id), 100, 2 + 27 + 13));
     EXPECT_EQ(AwaitIniValue(s.ProgramDir() / "tn.ini", "ServerSid", "102"), "102");
     EXPECT_EQ(IniValue(ReadFile(s.ProgramDir() / "tn.ini").value_or(""), "ServerPort"), "7102");
-    for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(WindowOfSize(s.X(), 200, 58).has_value()) << "the popup stayed open";
+    EXPECT_TRUE(AwaitNoWindowOfSize(s.X(), 200, 58)) << "the popup stayed open";
 
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     ASSERT_EQ(s.WaitExit(), 0);
@@ -250,8 +256,7 @@ TEST_F(PlayerPath, ClickIntoAWebPageClosesTheServerPopup)
     // The middle of the left web panel (news.xml at 199, 323).
     const SkinLayout news = SkinLayout::Load("news.xml");
     ASSERT_TRUE(s.X().Click(*window, 199 + news.Width() / 2, 323 + news.Height() / 2));
-    for (int i = 0; i < 50 && WindowOfSize(s.X(), 200, 58); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(WindowOfSize(s.X(), 200, 58).has_value()) << "the popup stayed open";
+    EXPECT_TRUE(AwaitNoWindowOfSize(s.X(), 200, 58)) << "the popup stayed open";
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -281,11 +286,8 @@ TEST_F(PlayerPath, PanelsFollowTheMainWindow)
             });
         });
     };
-    std::vector<MappedWindow> after = session_->X().Windows();
-    for (int i = 0; i < 100 && !movedByDrag(after); ++i) {
-        std::this_thread::sleep_for(50ms);
-        after = session_->X().Windows();
-    }
+    std::vector<MappedWindow> after;
+    Await([&] { return movedByDrag(after = session_->X().Windows()); });
     int moved = 0;
     for (const MappedWindow& b : before) {
         for (const MappedWindow& a : after) {
@@ -315,17 +317,9 @@ TEST_F(PlayerPath, SettingsDialogWritesResolutionIni)
     const SkinRect option = *setting.Control("pel1280_800");
     const SkinRect ok = *setting.Control("OkBtn");
     ASSERT_TRUE(session_->X().Click(id, option.CentreX(), option.CentreY()));
-    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(session_->X().Click(id, ok.CentreX(), ok.CentreY()));
-    std::string saved;
-    for (int i = 0; i < 50 && IniValue(saved, "Resolution") != "2"; ++i) {
-        std::this_thread::sleep_for(50ms);
-        saved = ReadFile(session_->ProgramDir() / "resolution.ini").value_or("");
-    }
-    EXPECT_EQ(IniValue(saved, "Resolution"), "2") << saved;
-    for (int i = 0; i < 50 && WindowOfSize(session_->X(), setting.Width(), setting.Height()); ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(WindowOfSize(session_->X(), setting.Width(), setting.Height()).has_value());
+    EXPECT_EQ(AwaitIniValue(session_->ProgramDir() / "resolution.ini", "Resolution", "2"), "2");
+    EXPECT_TRUE(AwaitNoWindowOfSize(session_->X(), setting.Width(), setting.Height())) << "the dialog stayed open";
 
     ASSERT_TRUE(session_->ClickControl(window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(session_->WaitExit(), 0);
@@ -355,6 +349,7 @@ TEST_F(PlayerPath, RegistrationWindowIsModalAndCloses)
 {
     LauncherSession& s = NewSession();
     s.Web().Serve("/register", ColourPage("#d08020"), "text/html");
+    s.AddRecordingTool("xdg-open");
     s.Start();
     const std::optional<std::string> window = s.WaitForWindow();
     ASSERT_TRUE(window.has_value());
@@ -372,15 +367,16 @@ TEST_F(PlayerPath, RegistrationWindowIsModalAndCloses)
         << "the registration page is not shown";
     s.SaveArtifactScreenshot("ui-registration-window.png");
 
-    // Modal: the launcher's own close button does nothing meanwhile.
+    // Modal: the launcher's own close button does nothing meanwhile. The
+    // display hands the clicks over in order, so once the web button after
+    // it has been handled, so has the close click.
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(s.Running());
-
     const SkinRect close = *skin.Control("CloseBtn");
     ASSERT_TRUE(s.X().Click(*registration, close.CentreX(), close.CentreY()));
-    for (int i = 0; i < 50 && s.X().FindWindow("账号注册", 0ms); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(s.X().FindWindow("账号注册", 0ms).has_value());
+    EXPECT_TRUE(AwaitWindowGone(s.X(), "账号注册")) << "the registration window stayed open";
+    ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "WebBtn"));
+    ASSERT_TRUE(s.RecordedCalls("xdg-open", 1).has_value()) << "the launcher does not answer after the window closed";
+    EXPECT_TRUE(s.Running()) << "the close click reached the launcher behind its modal window";
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -401,6 +397,8 @@ TEST_F(PlayerPath, RegistrationWindowRefusesAnAddressThatIsNotAWebPage)
     ASSERT_TRUE(registration.has_value()) << "no registration window appeared";
     const SkinRect close = *SkinLayout::Load("register.xml").Control("CloseBtn");
     ASSERT_TRUE(s.X().Click(*registration, close.CentreX(), close.CentreY()));
+    // Behind the modal window the launcher's close button does nothing.
+    ASSERT_TRUE(AwaitWindowGone(s.X(), "账号注册")) << "the registration window stayed open";
     ASSERT_TRUE(s.ClickControl(*window, "launcherSkin.xml", "CloseBtn"));
     EXPECT_EQ(s.WaitExit(), 0);
     const std::string log = s.ReadRunLog().value_or("");
@@ -426,26 +424,22 @@ std::string Base64(const std::string& bytes)
 std::string AwaitRunLog(const LauncherSession& s, const std::vector<std::string>& texts,
                         std::chrono::milliseconds timeout = 15s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::string log = s.ReadRunLog().value_or("");
-        const bool all = std::all_of(texts.begin(), texts.end(),
-                                     [&log](const std::string& t) { return log.find(t) != std::string::npos; });
-        if (all || std::chrono::steady_clock::now() >= deadline) return log;
-        std::this_thread::sleep_for(100ms);
-    }
+    std::string log;
+    Await(
+        [&] {
+            log = s.ReadRunLog().value_or("");
+            return std::all_of(texts.begin(), texts.end(),
+                               [&log](const std::string& t) { return log.find(t) != std::string::npos; });
+        },
+        timeout);
+    return log;
 }
 
 // Waits until the loopback server has answered `path` (a page reports a
 // step that way); false at the timeout.
 bool AwaitRequest(LauncherSession& s, const std::string& path, std::chrono::milliseconds timeout = 15s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (s.Web().Requests(path) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return Await([&] { return s.Web().Requests(path) > 0; }, timeout);
 }
 
 // The middle of a web panel, in the main window (1024 x 768 places).
@@ -631,8 +625,7 @@ TEST_F(PlayerPath, GameClientWindowShowsTheHandOver)
     s.SaveArtifactScreenshot("ui-game-client.png");
     const SkinRect close = *SkinLayout::Load("gameClient.xml").Control("CloseBtn");
     ASSERT_TRUE(s.X().Click(*client, close.CentreX(), close.CentreY()));
-    for (int i = 0; i < 50 && s.X().FindWindow("游戏客户端", 0ms); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(s.X().FindWindow("游戏客户端", 0ms).has_value()) << "the client did not close";
+    EXPECT_TRUE(AwaitWindowGone(s.X(), "游戏客户端")) << "the client did not close";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "tests/integration/liveupdate/nginx_server.h"
 #include "tests/integration/liveupdate/socket_traps.h"
+#include "tests/support/await.h"
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::Await;
 namespace fs = std::filesystem;
 
 const char* const kServerList = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -112,16 +114,15 @@ int LinesWith(const std::string& text, const std::string& part)
 bool AwaitEnterGameEnabled(const LauncherSession& s, const std::string& window, std::chrono::milliseconds timeout)
 {
     const SkinRect button = *SkinLayout::Load("launcherSkin.xml").Control("EnterGameBtn");
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::optional<WindowGeometry> place = s.X().Geometry(window);
-        const unsigned long pixel =
-            place ? s.X().Pixel(place->x + button.x + 20, place->y + button.y + 20).value_or(0) : 0;
-        const int red = static_cast<int>(pixel >> 16), blue = static_cast<int>(pixel & 0xFF);
-        if (red > 110 && red - blue > 60) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
+    return Await(
+        [&] {
+            const std::optional<WindowGeometry> place = s.X().Geometry(window);
+            const unsigned long pixel =
+                place ? s.X().Pixel(place->x + button.x + 20, place->y + button.y + 20).value_or(0) : 0;
+            const int red = static_cast<int>(pixel >> 16), blue = static_cast<int>(pixel & 0xFF);
+            return red > 110 && red - blue > 60;
+        },
+        timeout);
 }
 
 // Enters the game with the server chosen at start-up, as a player does,
@@ -130,7 +131,7 @@ bool AwaitEnterGameEnabled(const LauncherSession& s, const std::string& window, 
 void EnterGameAndCloseTheClient(LauncherSession& s, const std::string& window, pid_t launcher,
                                 const std::string& screenshot)
 {
-    ASSERT_TRUE(AwaitEnterGameEnabled(s, window, 10s)) << "the start button stays disabled";
+    ASSERT_TRUE(AwaitEnterGameEnabled(s, window, 15s)) << "the start button stays disabled";
     ASSERT_TRUE(s.ClickControl(window, "launcherSkin.xml", "EnterGameBtn"));
     EXPECT_TRUE(AwaitProcessEnded(launcher, 10s)) << "the launcher did not end when the game started";
     const std::optional<std::string> client = s.WaitForWindow(kClientTitle, 10s);
@@ -139,8 +140,7 @@ void EnterGameAndCloseTheClient(LauncherSession& s, const std::string& window, p
     s.SaveArtifactScreenshot(screenshot);
     const SkinRect close = *SkinLayout::Load("gameClient.xml").Control("CloseBtn");
     ASSERT_TRUE(s.X().Click(*client, close.CentreX(), close.CentreY()));
-    for (int i = 0; i < 50 && s.X().FindWindow(kClientTitle, 0ms); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(s.X().FindWindow(kClientTitle, 0ms).has_value()) << "the game client did not close";
+    EXPECT_TRUE(Await([&] { return !s.X().FindWindow(kClientTitle, 0ms); })) << "the game client did not close";
 }
 
 using WholeUpdate = LauncherTest;
@@ -207,10 +207,10 @@ TEST_F(WholeUpdate, TwoPackagesAndTheLauncherThenTheSecondStartIsCurrent)
     ASSERT_TRUE(window.has_value());
     ASSERT_TRUE(s.WaitForPanels());
     // Its version check: the manifest asked for again, and no package.
-    for (int i = 0; i < 200 && LinesWith(nginx.accessLog(), "GET /update.xml.sig ") < 2; ++i)
-        std::this_thread::sleep_for(50ms);
+    Await([&] { return LinesWith(nginx.accessLog(), "GET /update.xml.sig ") >= 2; });
     ASSERT_EQ(LinesWith(nginx.accessLog(), "GET /update.xml.sig "), 2) << nginx.accessLog();
-    std::this_thread::sleep_for(500ms);
+    // Its check done, the start button lights up.
+    ASSERT_TRUE(AwaitEnterGameEnabled(s, *window, 15s)) << "the start button stays disabled";
     s.SaveArtifactScreenshot("update-restarted.png");
 
     EnterGameAndCloseTheClient(s, *window, second, "update-game-client.png");
@@ -243,10 +243,7 @@ TEST_F(WholeUpdate, VersionServerDownForTheWholeWindowLetsThePlayerStart)
 
     const std::string busy = "The network is busy,please update again later!";
     std::string log;
-    for (int i = 0; i < 600 && LinesWith(log, busy) == 0; ++i) {
-        std::this_thread::sleep_for(100ms);
-        log = s.ReadRunLog().value_or("");
-    }
+    Await([&] { return LinesWith(log = s.ReadRunLog().value_or(""), busy) > 0; }, 60s);
     ASSERT_EQ(LinesWith(log, busy), 1) << log;
     EXPECT_EQ(LinesWith(log, "Error: "), LinesWith(log, "can not connect update server!") + 1) << log;
     // One attempt, then pauses from one second doubling to thirty: a

@@ -8,6 +8,7 @@
 #include "platform/duilib/wx/round_region.h"
 #include "platform/os/program_dir.h"
 #include "platform/os/text_conv.h"
+#include "tests/support/await.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
+#include <X11/Xlib.h>
 
 #include <array>
 #include <atomic>
@@ -24,8 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,6 +40,7 @@ namespace {
 
 using DuiLib::wxui::ImageCache;
 using DuiLib::wxui::RoundRectRegion;
+using testsupport::Await;
 
 std::string Shell(const std::string& cmd)
 {
@@ -105,7 +108,7 @@ public:
     {
         if (msg.sType == L"click" && msg.pSender->GetName() == L"OkBtn") ++clicks;
     }
-    int clicks = 0;
+    std::atomic<int> clicks{0};
 };
 
 // Runs the loop while a player thread acts; the player posts quit when done.
@@ -124,6 +127,52 @@ std::string Pixel(const std::string& shot, int x, int y)
 {
     return Shell("convert '" + shot + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
                "}]' info:");
+}
+
+// Takes screenshots into `shot` until the screen pixel has `colour`; whether
+// it came. The last screenshot stays for the checks that follow.
+bool AwaitScreenPixel(const std::string& shot, int x, int y, const std::string& colour)
+{
+    return Await([&] {
+        Shell("import -window root '" + shot + "'");
+        return Pixel(shot, x, y) == colour;
+    });
+}
+
+// Whether a window titled with `name` is mapped.
+bool Visible(const std::string& name)
+{
+    return !Shell("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null").empty();
+}
+
+// From a player thread while the loop runs: runs `f` on the UI thread and
+// waits until it has run.
+template <typename F>
+void OnUiThread(F f)
+{
+    std::atomic<bool> done{false};
+    wxTheApp->CallAfter([&] {
+        f();
+        done = true;
+    });
+    wxWakeUpIdle();
+    Await([&] { return done.load(); });
+}
+
+// Runs the loop until everything posted to it before has been handled.
+void Settle()
+{
+    WithPlayer([] { OnUiThread([] {}); });
+}
+
+// Acts on a window of a modal loop until the loop has ended: a key or
+// click sent before the window takes input is lost, so it is sent again.
+void UntilLoopEnds(const std::atomic<bool>& ended, const std::function<void()>& act)
+{
+    Await([&] {
+        act();
+        return Await([&] { return ended.load(); }, std::chrono::seconds(1));
+    });
 }
 
 class WxBackend : public ::testing::Test {
@@ -151,7 +200,7 @@ TEST_F(WxBackend, PlayerFindsWindowByTitleAndClicks)
         found = Shell("xdotool search --sync --name '测试窗口' 2>/dev/null | head -1");
         byAscii = Shell("xdotool search --name 'DuiWin' 2>/dev/null | head -1");
         Shell("xdotool mousemove 345 120 click 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Await([&] { return clicks.clicks > 0; });
     });
     EXPECT_FALSE(found.empty());
     EXPECT_EQ(found, byAscii);
@@ -165,8 +214,7 @@ TEST_F(WxBackend, PaintsSkinWithRoundCorners)
     const std::string shot = (skins.dir.path() / "shot.png").string();
     WithPlayer([&] {
         Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        Shell("import -window root '" + shot + "'");
+        AwaitScreenPixel(shot, 100 + 150, 100 + 45, "srgb(32,64,192)");
     });
     EXPECT_EQ(Pixel(shot, 100 + 150, 100 + 45), "srgb(32,64,192)") << "window background";
     EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,192,32)") << "control colour";
@@ -205,10 +253,9 @@ TEST_F(WxBackend, WorkerChangesAreRepainted)
     const std::string shot = (skins.dir.path() / "hidden.png").string();
     WithPlayer([&] {
         Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        AwaitScreenPixel(shot, 100 + 50, 100 + 100, "srgb(32,192,32)");
         std::thread([area] { area->SetVisible(false); }).join();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Shell("import -window root '" + shot + "'");
+        AwaitScreenPixel(shot, 100 + 50, 100 + 100, "srgb(32,64,192)");
     });
     EXPECT_EQ(Pixel(shot, 100 + 50, 100 + 100), "srgb(32,64,192)") << "the hidden control is painted over";
 }
@@ -219,7 +266,12 @@ TEST_F(WxBackend, CaptionDragMovesWindow)
     WithPlayer([&] {
         Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
         Shell("xdotool mousemove 150 110 mousedown 1 sleep 0.1 mousemove 170 140 sleep 0.1 mousemove 190 170 sleep 0.1 "
-            "mouseup 1 sleep 0.3");
+            "mouseup 1");
+        Await([&] {
+            RECT now{};
+            OnUiThread([&] { GetWindowRect(hwnd, &now); });
+            return now.left == 140 && now.top == 160;
+        });
     });
     RECT rc;
     ASSERT_TRUE(GetWindowRect(hwnd, &rc));
@@ -230,32 +282,59 @@ TEST_F(WxBackend, CaptionDragMovesWindow)
               "140,160");
 }
 
-// Where the X server had the window when it mapped it, from the structure
-// events xev printed for the root window; empty when no event told it.
-std::string GeometryAtMap(const std::string& events, unsigned long window)
-{
-    char id[32];
-    std::snprintf(id, sizeof id, "window 0x%lx,", window);
-    std::string geometry, kind, line;
-    std::istringstream in(events);
-    while (std::getline(in, line)) {
-        if (line.rfind("ConfigureNotify", 0) == 0 || line.rfind("MapNotify", 0) == 0) {
-            kind = line.substr(0, line.find(' '));
-            continue;
-        }
-        const std::size_t at = line.find(id);
-        if (kind.empty() || at == std::string::npos) {
-            kind.clear();
-            continue;
-        }
-        if (kind == "MapNotify") return geometry;
-        // "(x,y), width w, height h,"
-        geometry = line.substr(at + std::strlen(id) + 1);
-        while (!geometry.empty() && (geometry.back() == ',' || geometry.back() == ' ')) geometry.pop_back();
-        kind.clear();
+// Watches the root window's structure events from the moment it is made,
+// on a display connection of its own: where the X server had a window when
+// it mapped it.
+class MapWatch {
+public:
+    explicit MapWatch(unsigned long window) : display_(XOpenDisplay(nullptr)), window_(window)
+    {
+        if (!display_) return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XWindowAttributes now;
+        if (XGetWindowAttributes(display_, window_, &now)) geometry_ = Text(now.x, now.y, now.width, now.height);
+        // From here on every structure event reaches this connection.
+        XSync(display_, False);
     }
-    return {};
-}
+    ~MapWatch()
+    {
+        if (display_) XCloseDisplay(display_);
+    }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    // "(x,y), width w, height h" at the window's next map; empty when it
+    // was not mapped within the wait.
+    std::string GeometryAtMap()
+    {
+        std::string atMap;
+        Await([&] {
+            while (display_ && atMap.empty() && XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == ConfigureNotify && event.xconfigure.window == window_) {
+                    const XConfigureEvent& c = event.xconfigure;
+                    geometry_ = Text(c.x, c.y, c.width, c.height);
+                } else if (event.type == MapNotify && event.xmap.window == window_) {
+                    atMap = geometry_;
+                }
+            }
+            return !atMap.empty();
+        });
+        return atMap;
+    }
+
+private:
+    static std::string Text(int x, int y, int width, int height)
+    {
+        return "(" + std::to_string(x) + "," + std::to_string(y) + "), width " + std::to_string(width) + ", height " +
+               std::to_string(height);
+    }
+
+    Display* display_;
+    Window window_;
+    std::string geometry_;
+};
 
 // A window hidden as it is created (a popup) and moved and resized while
 // hidden is mapped where it was put: mapped at its old place and moved
@@ -264,22 +343,17 @@ std::string GeometryAtMap(const std::string& events, unsigned long window)
 TEST_F(WxBackend, WindowMovedWhileHiddenIsMappedWhereItWasPut)
 {
     wnd->ShowWindow(false, false);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    WithPlayer([] { Await([] { return !Visible("DuiWin"); }); });
     SetWindowPos(hwnd, nullptr, 400, 300, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    Settle();
     const std::string id = Shell("xdotool search --name 'DuiWin' 2>/dev/null | head -1");
     ASSERT_FALSE(id.empty());
 
-    const std::string events = (skins.dir.path() / "events.txt").string();
-    Shell("timeout 2 xev -root -event substructure > '" + events + "' 2>&1 &");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    MapWatch watch(std::stoul(id));
     wnd->ShowWindow(true, true);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-
-    std::ifstream in(events);
-    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(GeometryAtMap(printed, std::stoul(id)), "(400,300), width 200, height 120") << printed;
+    std::string atMap;
+    WithPlayer([&] { atMap = watch.GeometryAtMap(); });
+    EXPECT_EQ(atMap, "(400,300), width 200, height 120");
     EXPECT_EQ(Shell("xdotool search --onlyvisible --name 'DuiWin' getwindowgeometry 2>/dev/null | grep Position | "
                     "cut -d' ' -f4"),
               "400,300");
@@ -290,20 +364,21 @@ TEST_F(WxBackend, WindowMovedWhileHiddenIsMappedWhereItWasPut)
 // a tool window or a notice would be) must still map it.
 TEST_F(WxBackend, HiddenRightAfterCreationShowsAgainWithoutActivation)
 {
-    const auto visible = [] { return !Shell("xdotool search --onlyvisible --name 'DuiWin' 2>/dev/null").empty(); };
+    const auto visible = [] { return Visible("DuiWin"); };
+    const auto hidden = [] { return !Visible("DuiWin"); };
     wnd->ShowWindow(false, false);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    WithPlayer([&] { Await(hidden); });
     ASSERT_FALSE(visible());
 
     wnd->ShowWindow(true, false);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    WithPlayer([&] { Await(visible); });
     EXPECT_TRUE(visible()) << "ShowWindow without activation";
 
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    WithPlayer([&] { Await(hidden); });
     EXPECT_FALSE(visible());
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    WithPlayer([] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
+    WithPlayer([&] { Await(visible); });
     EXPECT_TRUE(visible()) << "SetWindowPos without activation";
 }
 
@@ -324,13 +399,18 @@ TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
     RECT rc;
     GetWindowRect(dialog.GetHWND(), &rc);
     bool ownerDisabled = false;
+    std::atomic<bool> ended{false};
     std::thread player([&] {
         Shell("xdotool search --sync --name 'DuiDialog' >/dev/null 2>&1");
         ownerDisabled = (GetWindowStyle(hwnd) & WS_DISABLED) != 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shell("xdotool mousemove " + std::to_string(rc.left + 245) + " " + std::to_string(rc.top + 20) + " click 1");
+        UntilLoopEnds(ended, [&] {
+            if (Visible("DuiDialog"))
+                Shell("xdotool mousemove " + std::to_string(rc.left + 245) + " " + std::to_string(rc.top + 20) +
+                      " click 1");
+        });
     });
     const UINT result = dialog.ShowModal();
+    ended = true;
     player.join();
     EXPECT_EQ(result, static_cast<UINT>(IDCANCEL));
     EXPECT_FALSE(IsWindow(dialog.GetHWND()));
@@ -341,12 +421,15 @@ TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
 TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
 {
     std::string found;
+    std::atomic<bool> answered{false};
     std::thread player([&] {
         found = Shell("xdotool search --sync --name 'DuiBox' 2>/dev/null | head -1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Shell("xdotool windowfocus --sync " + found + " key Escape");
+        UntilLoopEnds(answered, [&] {
+            if (Visible("DuiBox")) Shell("xdotool windowfocus --sync " + found + " key Escape");
+        });
     });
     const int answer = MessageBox(hwnd, L"游戏正在连接服务器", L"提示 DuiBox", MB_OKCANCEL);
+    answered = true;
     player.join();
     EXPECT_FALSE(found.empty());
     EXPECT_EQ(answer, IDCANCEL);
@@ -398,8 +481,7 @@ TEST_P(QuitDuringNestedLoop, EndsEveryLoop)
     });
     std::thread player([&] {
         const auto await = [](const std::atomic<bool>& flag) {
-            for (int i = 0; i < 400 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return flag.load();
+            return Await([&] { return flag.load(); }, std::chrono::seconds(20));
         };
         if (await(nestedRunning)) {
             PostQuitMessage(0);
@@ -428,10 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestedLoopCase{"MessageBox",
                        [](std::atomic<bool>& running) {
                            std::thread seen([&running] {
-                               for (int i = 0; i < 400 && !running; ++i) {
-                                   running = !Shell("xdotool search --name 'DuiQuitBox' 2>/dev/null").empty();
-                                   if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                               }
+                               Await([&] { return running = Visible("DuiQuitBox"); }, std::chrono::seconds(20));
                            });
                            gBoxAnswer = MessageBox(nullptr, L"正在更新", L"提示 DuiQuitBox", MB_OKCANCEL);
                            seen.join();
@@ -497,12 +576,7 @@ TEST_F(WxBackend, ActiveXGivesWebBrowserThatNavigates)
     const std::string shot = (skins.dir.path() / "web.png").string();
     WithPlayer([&] {
         Shell("xdotool search --sync --name 'DuiWin' >/dev/null 2>&1");
-        std::string pixel;
-        for (int i = 0; i < 40 && pixel != "srgb(0,255,0)"; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            Shell("import -window root '" + shot + "'");
-            pixel = Pixel(shot, 100 + 200, 100 + 120);
-        }
+        AwaitScreenPixel(shot, 100 + 200, 100 + 120, "srgb(0,255,0)");
     });
     EXPECT_EQ(Pixel(shot, 100 + 200, 100 + 120), "srgb(0,255,0)") << "the page shows in the control's place";
     IID other = IID_IWebBrowser2;

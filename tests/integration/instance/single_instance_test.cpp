@@ -1,5 +1,6 @@
 // One launcher per installation: the lock of the program directory, the
 // requests to come to the front, and the lock handed to a started program.
+#include "support/await.h"
 #include "support/temp_dir.h"
 
 #include "platform/os/shell.h"
@@ -20,16 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using os::InstanceLockResult;
+using testsupport::Await;
 using testsupport::ReadFile;
 
 std::wstring Dir(const testsupport::TempDir& dir) { return os::FromUtf8(dir.dir()); }
 
-template <typename Condition>
-bool Await(Condition done)
-{
-    for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 TEST(InstanceLock, OneHolderPerInstallationWhicheverPathNamesIt)
 {

@@ -9,6 +9,7 @@
 #include "platform/os/text_conv.h"
 #include "platform/os/tree_root.h"
 #include "programs/launcherupdate/self_update_params.h"
+#include "tests/support/await.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using testsupport::Await;
 
 namespace testutil {
 namespace {
@@ -47,15 +49,6 @@ void WriteFile(const std::string& path, const std::string& text, fs::perms perms
 
 fs::perms Mode(const std::string& path) { return fs::status(path).permissions() & fs::perms::all; }
 
-template <typename Condition>
-bool WaitFor(Condition done, int seconds = 30)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 std::string Parameters(const std::string& source, const std::string& target)
 {
@@ -91,9 +84,13 @@ protected:
     void AwaitRestart()
     {
         const std::string started = "started " + game_ + "launcher";
-        ASSERT_TRUE(WaitFor([&] {
-            return fs::exists(game_ + "restarted") && ReadFile(game_ + "launcherupdate.log").find(started) != std::string::npos;
-        })) << ReadFile(game_ + "launcherupdate.log");
+        ASSERT_TRUE(Await(
+            [&] {
+                return fs::exists(game_ + "restarted") &&
+                       ReadFile(game_ + "launcherupdate.log").find(started) != std::string::npos;
+            },
+            std::chrono::seconds(30)))
+            << ReadFile(game_ + "launcherupdate.log");
     }
     std::string Log() const { return ReadFile(game_ + "launcherupdate.log"); }
 
@@ -188,8 +185,8 @@ TEST_F(SelfUpdate, LauncherThatStillRunsIsNotReplaced)
     const pid_t launcher = Spawn(game_ + "launcher", {"stay", kUpdater, Parameters(source_, game_)});
     ASSERT_GT(launcher, 0);
     const std::string started = "started " + game_ + "launcher";
-    EXPECT_TRUE(WaitFor(
-        [&] { return fs::exists(game_ + "restarted") && Log().find(started) != std::string::npos; }, 120))
+    EXPECT_TRUE(Await([&] { return fs::exists(game_ + "restarted") && Log().find(started) != std::string::npos; },
+                      std::chrono::seconds(120)))
         << Log();
 
     EXPECT_NE(Log().find("still runs after 30 s; nothing was installed"), std::string::npos) << Log();
@@ -227,7 +224,9 @@ TEST_P(Refusal, ChangesNothingAndLeavesTheLauncherRunning)
     EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "old tool\n");
     EXPECT_FALSE(fs::exists(game_ + "data/Ünïcode name.txt"));
     EXPECT_EQ(fs::exists(game_ + "restarted"), c.restarted);
-    if (c.restarted) EXPECT_NE(Log().find("refused: "), std::string::npos) << Log();
+    if (c.restarted) {
+        EXPECT_NE(Log().find("refused: "), std::string::npos) << Log();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
