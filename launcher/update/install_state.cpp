@@ -4,6 +4,7 @@
 #include "platform/os/replace_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,11 @@ bool InstallationUnfinished(const os::TreeRoot& root)
     case JournalOpen::kOpened: return !journal.hasBegin || !journal.complete;
     default: return true;
     }
+}
+
+bool KeepPackage(const os::TreeRoot& root, const std::string& packageFile)
+{
+    return ::renameat(AT_FDCWD, packageFile.c_str(), root.Fd(), kKeptPackageName) == 0;
 }
 
 bool HasKeptPackage(const os::TreeRoot& root) { return IsRegularEntry(root, kKeptPackageName); }

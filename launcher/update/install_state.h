@@ -7,6 +7,8 @@
 #include "launcher/update/install_journal.h"
 #include "platform/os/tree_root.h"
 
+#include <string>
+
 namespace install {
 
 constexpr const char* kIncompleteName = "install.incomplete";
@@ -26,6 +28,9 @@ bool ClearIncompleteMark(const os::TreeRoot& root);
 // or undoes it).
 bool InstallationUnfinished(const os::TreeRoot& root);
 
+// Moves the package file (a path on the installation's file system) beside
+// the journal, where it is kept until the installation is committed.
+bool KeepPackage(const os::TreeRoot& root, const std::string& packageFile);
 bool HasKeptPackage(const os::TreeRoot& root);
 void RemoveKeptPackage(const os::TreeRoot& root);
 

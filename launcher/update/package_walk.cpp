@@ -240,8 +240,7 @@ bool InstallPackage(const InstallTarget& target, const PackageToInstall& package
     if (package.completesIncomplete) {
         record.keptPackage = HasKeptPackage(dir.Root());
     } else if (!package.packageFile.empty() && !marked && !unfinished) {
-        record.keptPackage =
-            ::renameat(AT_FDCWD, FsPath(package.packageFile).c_str(), dir.Root().Fd(), kKeptPackageName) == 0;
+        record.keptPackage = KeepPackage(dir.Root(), FsPath(package.packageFile).native());
     }
     const InstallJournal::StartResult started = journal.Start(dir.Root(), currentVersion, record);
     if (started != InstallJournal::StartResult::kStarted) {

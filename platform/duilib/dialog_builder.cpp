@@ -35,38 +35,6 @@ CControlUI* MakeControl(const std::wstring& element)
     return it == factories.end() ? nullptr : it->second();
 }
 
-// What <Window> itself sets of the paint manager.
-struct WindowAttributes {
-    RECT caption;
-    SIZE roundCorner;
-    SIZE initSize;
-    SIZE minInfo;
-    DWORD bkColor = 0;
-    std::wstring bkImage;
-    std::vector<FontSpec> fonts;
-
-    // A skin changes only the attributes it names (and all fonts).
-    void TakeFrom(const CPaintManagerUI::Impl& m)
-    {
-        caption = m.caption;
-        roundCorner = m.roundCorner;
-        initSize = m.initSize;
-        minInfo = m.minInfo;
-        bkColor = m.bkColor;
-        bkImage = m.bkImage;
-    }
-    void ApplyTo(CPaintManagerUI::Impl& m)
-    {
-        m.caption = caption;
-        m.roundCorner = roundCorner;
-        m.initSize = initSize;
-        m.minInfo = minInfo;
-        m.bkColor = bkColor;
-        m.bkImage = std::move(bkImage);
-        m.fonts = std::move(fonts);
-    }
-};
-
 // Builds the controls of one skin file, within the skin's limits: a skin
 // beyond them is refused whole, with an error record naming what was refused.
 class SkinBuild {
@@ -189,10 +157,12 @@ CControlUI* CDialogBuilder::Create(const CStdString& skinFile, LPCTSTR, void*, C
         return nullptr;
     }
     // The window's attributes are read aside: a refused skin changes nothing.
+    // A skin changes only the attributes it names, and all fonts.
     WindowAttributes attributes;
     if (manager) {
         UiGuard lock(UiMutex());
-        attributes.TakeFrom(*manager->GetImpl());
+        attributes = *manager->GetImpl();
+        attributes.fonts.clear();
     }
     if (!build.Window(window, attributes)) return nullptr;
     // The window's controls sit in one container covering the client area.
@@ -200,7 +170,7 @@ CControlUI* CDialogBuilder::Create(const CStdString& skinFile, LPCTSTR, void*, C
     if (!build.Children(window, root.get(), 1)) return nullptr;
     if (manager) {
         UiGuard lock(UiMutex());
-        attributes.ApplyTo(*manager->GetImpl());
+        static_cast<WindowAttributes&>(*manager->GetImpl()) = std::move(attributes);
     }
     if (parent && !parent->Add(root.get())) return nullptr;
     return root.release();

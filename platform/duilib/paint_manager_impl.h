@@ -10,20 +10,22 @@
 
 namespace DuiLib {
 
-struct CPaintManagerUI::Impl {
+// What a skin's <Window> element sets of its paint manager.
+struct WindowAttributes {
+    RECT caption{};
+    SIZE roundCorner{};
+    SIZE initSize{};
+    SIZE minInfo{};
+    DWORD bkColor = 0;
+    std::wstring bkImage;
+    std::vector<FontSpec> fonts;
+};
+
+struct CPaintManagerUI::Impl : WindowAttributes {
     HWND hwnd = nullptr;
     CControlUI* root = nullptr;
     std::vector<INotifyUI*> notifiers;
     std::vector<IMessageFilterUI*> preFilters;
-
-    // Window attributes of the skin
-    RECT caption;
-    SIZE roundCorner;
-    SIZE initSize;
-    SIZE minInfo;
-    DWORD bkColor = 0;
-    std::wstring bkImage;
-    std::vector<FontSpec> fonts;
 
     // Mouse state (UI thread; cleared when a control leaves the tree)
     CControlUI* hot = nullptr;

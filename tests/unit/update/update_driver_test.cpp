@@ -546,7 +546,9 @@ TEST_P(FailedBefore, PackageOfAFailedLVersionIsNotHandedOverAgain)
     EXPECT_EQ(LogLinesWith("): the launcher package of LVersion 8 could not be installed before"),
               GetParam().handedOver ? 0 : 1)
         << LogText();
-    if (!GetParam().handedOver) EXPECT_TRUE(EnterGameEnabled());
+    if (!GetParam().handedOver) {
+        EXPECT_TRUE(EnterGameEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedBefore,
