@@ -3,8 +3,8 @@
 #pragma once
 
 #include "launcher/layout.h"
-#include "launcher/update/package_walk.h"
-#include "launcher/update/space_check.h"
+#include "launcher/install/package_walk.h"
+#include "launcher/install/space_check.h"
 #include "platform/duilib/UIlib.h"
 
 #include <wx/string.h>

@@ -2,9 +2,9 @@
 // journal's records and flushes), against copying the patch's data file
 // with cp on the same disk, round by round in the same run.
 #include "bench_util.h"
-#include "launcher/update/install_dir.h"
-#include "launcher/update/install_journal.h"
-#include "launcher/update/pack_merge.h"
+#include "launcher/install/install_dir.h"
+#include "launcher/install/install_journal.h"
+#include "launcher/install/pack_merge.h"
 
 #include <algorithm>
 #include <cstdio>

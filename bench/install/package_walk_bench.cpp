@@ -2,7 +2,7 @@
 // safety on (journal, final flush), against cp -a of the same tree into
 // another copy of that installation, round by round in the same run.
 #include "bench_util.h"
-#include "launcher/update/package_walk.h"
+#include "launcher/install/package_walk.h"
 
 #include <cstdio>
 #include <cstdlib>

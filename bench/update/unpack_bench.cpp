@@ -1,7 +1,7 @@
 // Unpacking an update package (the launcher's extraction) against unzip of
 // the same archive in the same run, rounds alternating which goes first.
 #include "bench_util.h"
-#include "launcher/update/zip_extract.h"
+#include "launcher/install/zip_extract.h"
 
 #include <zip.h>
 

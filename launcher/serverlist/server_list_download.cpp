@@ -1,7 +1,7 @@
 #include "server_list_download.h"
 
 #include "launcher/launcher.h"
-#include "launcher/update/download_to_file.h"
+#include "launcher/net/download_to_file.h"
 #include "platform/os/text_conv.h"
 
 #include <wx/filefn.h>

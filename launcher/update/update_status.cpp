@@ -1,6 +1,6 @@
 #include "launcher/update/update_status.h"
 
-#include "launcher/update/space_check.h"
+#include "launcher/install/space_check.h"
 
 namespace update {
 

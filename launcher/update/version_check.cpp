@@ -4,9 +4,9 @@
 #include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"
-#include "launcher/update/delete_directory.h"
+#include "launcher/install/delete_directory.h"
 #include "launcher/update/download_progress.h"
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 #include "launcher/update/live_update_holder.h"
 
 #include <filesystem>

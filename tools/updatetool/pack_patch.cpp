@@ -1,6 +1,6 @@
 #include "pack_patch.h"
 
-#include "launcher/update/pack_format.h"
+#include "launcher/install/pack_format.h"
 
 #include "platform/os/file_range.h"
 #include "platform/os/unique_fd.h"

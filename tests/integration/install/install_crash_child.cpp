@@ -15,8 +15,8 @@
 // 3 bad arguments, 4 the recovery left the installation incomplete.
 #include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
-#include "launcher/update/pack_merge.h"
-#include "launcher/update/unpack_package.h"
+#include "launcher/install/pack_merge.h"
+#include "launcher/install/unpack_package.h"
 #include "platform/os/service_manager.h"
 
 #include <filesystem>

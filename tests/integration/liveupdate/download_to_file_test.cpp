@@ -1,5 +1,5 @@
 // DownloadToFile against scripted servers on loopback.
-#include "launcher/update/download_to_file.h"
+#include "launcher/net/download_to_file.h"
 
 #include "scripted_server.h"
 #include "socket_traps.h"

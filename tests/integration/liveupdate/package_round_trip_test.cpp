@@ -10,8 +10,8 @@
 #include "process_runner.h"
 #include "temp_dir.h"
 
-#include "launcher/update/install_log.h"
-#include "launcher/update/package_walk.h"
+#include "launcher/install/install_log.h"
+#include "launcher/install/package_walk.h"
 
 #include <gtest/gtest.h>
 

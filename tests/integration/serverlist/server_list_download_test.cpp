@@ -3,7 +3,7 @@
 #include "list_servers.h"
 
 #include "launcher/serverlist/server_list_download.h"
-#include "launcher/update/download_to_file.h"
+#include "launcher/net/download_to_file.h"
 #include "support/temp_dir.h"
 
 #include <chrono>

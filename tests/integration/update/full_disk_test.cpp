@@ -6,7 +6,7 @@
 #include "update_fixture.h"
 
 #include "launcher/ui/update_wnd.h"
-#include "launcher/update/install_journal.h"
+#include "launcher/install/install_journal.h"
 
 #include <random>
 

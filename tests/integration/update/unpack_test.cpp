@@ -2,8 +2,8 @@
 // entries of every kind leave everything outside the unpack directory as it
 // was, while ordinary entries land with their names, bits and times.
 #include "launcher/launcher.h"
-#include "launcher/update/unpack_package.h"
-#include "launcher/update/zip_extract.h"
+#include "launcher/install/unpack_package.h"
+#include "launcher/install/zip_extract.h"
 #include "platform/os/program_dir.h"
 #include "support/temp_dir.h"
 

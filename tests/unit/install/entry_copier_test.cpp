@@ -3,7 +3,7 @@
 // overlapping earlier ones, larger than the read window, and copied file to
 // file between gathered ones.
 #include "install_fixture.h"
-#include "launcher/update/entry_copier.h"
+#include "launcher/install/entry_copier.h"
 
 #include <fcntl.h>
 

@@ -95,7 +95,7 @@ inline Bytes PatchBytes(const std::vector<PatchRec>& records)
 
 }  // namespace installtest
 
-#include "launcher/update/install_log.h"
+#include "launcher/install/install_log.h"
 
 namespace installtest {
 

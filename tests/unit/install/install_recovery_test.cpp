@@ -3,10 +3,10 @@
 #include "install_fixture.h"
 #include "tree_snapshot.h"
 
-#include "launcher/update/install_journal.h"
-#include "launcher/update/install_recovery.h"
-#include "launcher/update/install_state.h"
-#include "launcher/update/package_walk.h"
+#include "launcher/install/install_journal.h"
+#include "launcher/install/install_recovery.h"
+#include "launcher/install/install_state.h"
+#include "launcher/install/package_walk.h"
 #include "platform/os/journal_file.h"
 
 #include <fcntl.h>

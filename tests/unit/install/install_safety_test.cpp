@@ -3,8 +3,8 @@
 // rewritten under them; the one replace helper keeps its promises.
 #include "install_fixture.h"
 
-#include "launcher/update/install_dir.h"
-#include "launcher/update/package_walk.h"
+#include "launcher/install/install_dir.h"
+#include "launcher/install/package_walk.h"
 #include "platform/os/replace_file.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "install_fixture.h"
-#include "launcher/update/file_size.h"
-#include "launcher/update/pack_merge.h"
+#include "launcher/install/file_size.h"
+#include "launcher/install/pack_merge.h"
 
 using namespace installtest;
 

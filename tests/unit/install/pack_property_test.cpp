@@ -1,7 +1,7 @@
 // Random installed packs and random patches: after the merge every slot,
 // read through the installed index, holds exactly the expected bytes.
 #include "install_fixture.h"
-#include "launcher/update/pack_merge.h"
+#include "launcher/install/pack_merge.h"
 
 #include <map>
 

@@ -1,5 +1,5 @@
 #include "install_fixture.h"
-#include "launcher/update/package_walk.h"
+#include "launcher/install/package_walk.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

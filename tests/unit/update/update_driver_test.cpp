@@ -9,7 +9,7 @@
 #include "update_fixture.h"
 
 #include "launcher/ui/update_wnd.h"
-#include "launcher/update/install_state.h"
+#include "launcher/install/install_state.h"
 #include "launcher/update/update_status.h"
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "launcher/update/unpack_package.h"
+#include "launcher/install/unpack_package.h"
 
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"
 #include "launcher/ui/update_wnd.h"
-#include "launcher/update/zip_extract.h"
+#include "launcher/install/zip_extract.h"
 #include "platform/os/text_conv.h"
 
 bool UnpackPackage(const wxString& unpackDir, bool isTre)

@@ -1,7 +1,7 @@
 // The size probe used for installation progress and download checks.
 #pragma once
 
-#include "launcher/update/install_log.h"
+#include "launcher/install/install_log.h"
 
 #include <wx/string.h>
 

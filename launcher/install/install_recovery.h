@@ -9,7 +9,7 @@
 // it held when the installation began.
 #pragma once
 
-#include "launcher/update/install_journal.h"
+#include "launcher/install/install_journal.h"
 
 #include <functional>
 #include <string>

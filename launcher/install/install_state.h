@@ -4,7 +4,7 @@
 // kept to complete it. While the mark stands the game is not started.
 #pragma once
 
-#include "launcher/update/install_journal.h"
+#include "launcher/install/install_journal.h"
 #include "platform/os/tree_root.h"
 
 #include <string>

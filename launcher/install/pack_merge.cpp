@@ -1,10 +1,10 @@
-#include "launcher/update/pack_merge.h"
+#include "launcher/install/pack_merge.h"
 
 #include "launcher/runlog.h"
-#include "launcher/update/entry_copier.h"
-#include "launcher/update/file_copy.h"
-#include "launcher/update/fs_path.h"
-#include "launcher/update/pack_index.h"
+#include "launcher/install/entry_copier.h"
+#include "launcher/install/file_copy.h"
+#include "launcher/install/fs_path.h"
+#include "launcher/install/pack_index.h"
 #include "platform/os/file_range.h"
 
 #include <wx/filefn.h>

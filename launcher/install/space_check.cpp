@@ -1,7 +1,7 @@
-#include "launcher/update/space_check.h"
+#include "launcher/install/space_check.h"
 
-#include "launcher/update/fs_path.h"
-#include "launcher/update/zip_extract.h"
+#include "launcher/install/fs_path.h"
+#include "launcher/install/zip_extract.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Applying update packages to installed packs.
 #pragma once
 
-#include "launcher/update/install_dir.h"
-#include "launcher/update/install_log.h"
+#include "launcher/install/install_dir.h"
+#include "launcher/install/install_log.h"
 
 #include <wx/string.h>
 

@@ -1,7 +1,7 @@
-#include "launcher/update/folder_copy.h"
+#include "launcher/install/folder_copy.h"
 
-#include "launcher/update/file_copy.h"
-#include "launcher/update/fs_path.h"
+#include "launcher/install/file_copy.h"
+#include "launcher/install/fs_path.h"
 #include "platform/os/file_modes.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "launcher/update/delete_directory.h"
+#include "launcher/install/delete_directory.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 
 #include <filesystem>
 

@@ -2,7 +2,7 @@
 // update makes obsolete.
 #pragma once
 
-#include "launcher/update/install_dir.h"
+#include "launcher/install/install_dir.h"
 
 #include <wx/string.h>
 

@@ -1,4 +1,4 @@
-#include "launcher/update/entry_copier.h"
+#include "launcher/install/entry_copier.h"
 
 #include <algorithm>
 

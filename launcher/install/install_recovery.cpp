@@ -1,6 +1,6 @@
-#include "launcher/update/install_recovery.h"
+#include "launcher/install/install_recovery.h"
 
-#include "launcher/update/install_state.h"
+#include "launcher/install/install_state.h"
 #include "platform/os/file_range.h"
 #include "platform/os/file_sync.h"
 

@@ -1,6 +1,6 @@
-#include "launcher/update/install_journal.h"
+#include "launcher/install/install_journal.h"
 
-#include "launcher/update/install_recovery.h"
+#include "launcher/install/install_recovery.h"
 #include "platform/os/file_range.h"
 #include "platform/os/file_sync.h"
 

@@ -1,6 +1,6 @@
-#include "launcher/update/deletion_list.h"
+#include "launcher/install/deletion_list.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 
 #include <cerrno>
 #include <fcntl.h>

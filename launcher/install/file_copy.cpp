@@ -1,6 +1,6 @@
-#include "launcher/update/file_copy.h"
+#include "launcher/install/file_copy.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 #include "platform/os/file_modes.h"
 #include "platform/os/file_range.h"
 #include "platform/os/file_sync.h"

@@ -1,4 +1,4 @@
-#include "launcher/update/zip_extract.h"
+#include "launcher/install/zip_extract.h"
 
 #include "platform/os/file_modes.h"
 #include "platform/os/replace_file.h"

@@ -1,7 +1,7 @@
 // Copying a whole new directory of a package into the installation.
 #pragma once
 
-#include "launcher/update/install_dir.h"
+#include "launcher/install/install_dir.h"
 
 #include <wx/string.h>
 

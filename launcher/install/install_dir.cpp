@@ -1,6 +1,6 @@
-#include "launcher/update/install_dir.h"
+#include "launcher/install/install_dir.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 
 namespace install {
 

@@ -1,6 +1,6 @@
-#include "launcher/update/pack_index.h"
+#include "launcher/install/pack_index.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 #include "platform/os/file_range.h"
 #include "platform/os/unique_fd.h"
 

@@ -1,6 +1,6 @@
 #include "tree_bytes.h"
 
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 
 #include <filesystem>
 #include <system_error>

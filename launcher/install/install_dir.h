@@ -4,7 +4,7 @@
 // and files that running programs use are never rewritten in place.
 #pragma once
 
-#include "launcher/update/install_journal.h"
+#include "launcher/install/install_journal.h"
 #include "platform/os/process_list.h"
 #include "platform/os/tree_root.h"
 

@@ -1,7 +1,7 @@
 // Installing one package file into the program directory.
 #pragma once
 
-#include "launcher/update/install_dir.h"
+#include "launcher/install/install_dir.h"
 
 #include <string>
 #include <sys/stat.h>

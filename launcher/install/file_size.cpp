@@ -1,7 +1,7 @@
-#include "launcher/update/file_size.h"
+#include "launcher/install/file_size.h"
 
 #include "launcher/runlog.h"
-#include "launcher/update/fs_path.h"
+#include "launcher/install/fs_path.h"
 
 #include <wx/filefn.h>
 

@@ -1,7 +1,7 @@
 // Installing an unpacked update package into the program directory.
 #pragma once
 
-#include "launcher/update/install_log.h"
+#include "launcher/install/install_log.h"
 
 #include <wx/string.h>
 

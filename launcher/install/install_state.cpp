@@ -1,4 +1,4 @@
-#include "launcher/update/install_state.h"
+#include "launcher/install/install_state.h"
 
 #include "platform/os/file_sync.h"
 #include "platform/os/replace_file.h"

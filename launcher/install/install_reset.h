@@ -7,7 +7,7 @@
 // reaches.
 #pragma once
 
-#include "launcher/update/install_dir.h"
+#include "launcher/install/install_dir.h"
 
 #include <wx/string.h>
 

@@ -2,7 +2,7 @@
 // format itself is in pack_format.h.
 #pragma once
 
-#include "launcher/update/pack_format.h"
+#include "launcher/install/pack_format.h"
 
 #include <wx/string.h>
 
