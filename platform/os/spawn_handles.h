@@ -1,3 +1,6 @@
+// POSIX only: the implementation files of platform/os and the Linux end-to-end
+// test support include it; portable code starts programs through shell.h and
+// child_process.h.
 // posix_spawn's file actions and attributes as owned objects, released on
 // every path. Every program started through them begins clean: default
 // dispositions for every signal and no blocked signal (whatever the starter

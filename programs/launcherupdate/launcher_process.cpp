@@ -1,18 +1,15 @@
 #include "launcher_process.h"
 
+#include "platform/os/child_process.h"
 #include "platform/os/process_list.h"
-#include "platform/os/spawn_handles.h"
+#include "platform/os/text_conv.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace selfupdate {
 namespace {
@@ -45,15 +42,7 @@ bool StartDetached(const std::string& program, const std::string& workDir, std::
 {
     // Nothing of this program's (a lock, a log, a signal state that the
     // program that started it left) reaches the launcher.
-    os::SpawnAttributes attr(POSIX_SPAWN_SETSID);
-    os::SpawnFileActions actions;
-    posix_spawn_file_actions_addchdir_np(actions.Get(), workDir.c_str());
-    actions.CloseFrom(3);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t child = 0;
-    int rc = posix_spawn(&child, program.c_str(), actions.Get(), attr.Get(), argv, environ);
-    if (rc != 0) error = std::strerror(rc);
-    return rc == 0;
+    return os::StartDetached(os::FromUtf8(program), os::FromUtf8(workDir), error);
 }
 
 }  // namespace selfupdate

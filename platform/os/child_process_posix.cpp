@@ -1,9 +1,11 @@
 #include "child_process.h"
 
 #include "spawn_handles.h"
+#include "text_conv.h"
 #include "unique_fd.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +53,21 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartDetached(const std::wstring& program, const std::wstring& workDir, std::string& error)
+{
+    const std::string path = NativePath(program);
+    const std::string dir = NativePath(workDir);
+    SpawnAttributes attributes(POSIX_SPAWN_SETSID);
+    SpawnFileActions actions;
+    posix_spawn_file_actions_addchdir_np(actions.Get(), dir.c_str());
+    actions.CloseFrom(3);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, path.c_str(), actions.Get(), attributes.Get(), argv, environ);
+    if (rc != 0) error = std::strerror(rc);
+    return rc == 0;
 }
 
 }  // namespace os
