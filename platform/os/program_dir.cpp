@@ -1,14 +1,15 @@
 #include "program_dir.h"
 
-#include "text_conv.h"
+#include "program_dir_system.h"
 
 #include <mutex>
-#include <unistd.h>
 
 namespace os {
 namespace {
 std::mutex gMutex;
 std::wstring gOverride;
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == kPathSeparator; }
 }  // namespace
 
 std::wstring ProgramDirectory()
@@ -17,20 +18,19 @@ std::wstring ProgramDirectory()
         std::lock_guard lock(gMutex);
         if (!gOverride.empty()) return gOverride;
     }
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return L"./";
-    std::string path(buf, static_cast<size_t>(n));
-    auto slash = path.rfind('/');
-    path = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    return FromUtf8(path);
+    std::wstring path = ExecutablePathOfThisProcess();
+    std::size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    if (cut == 0) return std::wstring(L".") + kPathSeparator;
+    path.resize(cut);
+    return path;
 }
 
 void SetProgramDirectoryOverride(const std::wstring& dir)
 {
     std::lock_guard lock(gMutex);
     gOverride = dir;
-    if (!gOverride.empty() && gOverride.back() != L'/') gOverride += L'/';
+    if (!gOverride.empty() && !IsSeparator(gOverride.back())) gOverride += kPathSeparator;
 }
 
 }  // namespace os

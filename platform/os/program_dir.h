@@ -1,5 +1,6 @@
 // The program directory: where the running executable lives, with a
-// trailing separator, so that names are appended to it directly.
+// trailing separator ('\' on Windows, '/' elsewhere), so that names are
+// appended to it directly.
 #pragma once
 
 #include <string>

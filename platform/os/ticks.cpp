@@ -1,8 +1,8 @@
 #include "ticks.h"
 
+#include "ticks_system.h"
+
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace os {
 
@@ -13,15 +13,13 @@ std::atomic<TickClock*> clockOverride{nullptr};
 std::uint32_t GetTickCount()
 {
     if (TickClock* clock = clockOverride.load()) return clock->Now();
-    using namespace std::chrono;
-    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(ms);
+    return SystemTickCount();
 }
 
 void Sleep(std::uint32_t milliseconds)
 {
     if (TickClock* clock = clockOverride.load()) return clock->Sleep(milliseconds);
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    SystemSleep(milliseconds);
 }
 
 void SetTickClockOverride(TickClock* clock) { clockOverride = clock; }

@@ -1,5 +1,6 @@
-// Millisecond tick count from a monotonic clock, kept as unsigned 32 bits so
-// that differences wrap like the system tick count the launcher was made for.
+// Millisecond tick count, kept as unsigned 32 bits so that differences wrap
+// like the system tick count the launcher was made for: GetTickCount on
+// Windows, a monotonic clock elsewhere.
 #pragma once
 
 #include <cstdint>
