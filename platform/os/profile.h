@@ -1,15 +1,26 @@
-// INI profile functions with the semantics of the Windows private profile
-// calls: section and key names match case-insensitively, the first match
-// wins, blanks around names and values are trimmed, one pair of matching
-// surrounding quotes is removed from a value, and text is in the "ANSI code
-// page" (the user's locale). Lines may end in LF or CR LF.
+// INI profile functions: on Windows the system's private profile calls
+// (GetPrivateProfileStringW and its kin), elsewhere our own implementation
+// of their semantics: section and key names match case-insensitively, the
+// first match wins, blanks around names and values are trimmed, one pair of
+// matching surrounding quotes is removed from a value, and text is in the
+// "ANSI code page" (the user's locale). Lines may end in LF or CR LF. Paths
+// are full paths (the system looks for a bare name in its own directory).
 #pragma once
 
+#ifndef _WIN32
 #include "whole_file.h"
+#endif
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// <windows.h> makes the system's calls of these names macros for their A or
+// W forms; the names here are ours. A file that needs both includes
+// <windows.h> first.
+#undef GetPrivateProfileString
+#undef GetPrivateProfileSectionNames
+#undef WritePrivateProfileString
 
 namespace os {
 
@@ -26,13 +37,10 @@ std::wstring GetPrivateProfileString(const std::wstring& section, const std::wst
 // NUL): names that do not fit are left out, the last one cut to fit.
 std::vector<std::wstring> GetPrivateProfileSectionNames(std::size_t bufferChars, const std::wstring& path);
 
-// Sets key in section to value, creating the file, the section or the key
-// where missing; every other line stays as it was. The file is replaced by
-// renaming a completed sibling file over it, so a failed write leaves the
-// old content. Characters with no representation in the locale become '?'.
 // A profile file read once, for several lookups with the semantics above (as
-// the system keeps the last profile file it read). A missing or unreadable
-// file answers every lookup with its default.
+// the system keeps the last profile file it read; on Windows each lookup is
+// the system's call, which does that itself). A missing or unreadable file
+// answers every lookup with its default.
 class ProfileFile {
 public:
     explicit ProfileFile(const std::wstring& path);
@@ -41,10 +49,20 @@ public:
     std::vector<std::wstring> SectionNames(std::size_t bufferChars) const;
 
 private:
+#ifdef _WIN32
+    std::wstring path_;
+#else
     FileBytes bytes_;
     bool readable_;
+#endif
 };
 
+// Sets key in section to value, creating the file, the section or the key
+// where missing; every other line stays as it was. A new file is written in
+// the ANSI code page; characters with no representation there become '?'.
+// Our own implementation replaces the file by renaming a completed sibling
+// file over it, so a failed write leaves the old content; the system's call
+// on Windows rewrites the file itself.
 bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                                const std::wstring& path);
 
