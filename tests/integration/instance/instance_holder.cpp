@@ -5,10 +5,9 @@
 #include "platform/os/single_instance.h"
 #include "platform/os/text_conv.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,7 +20,7 @@ int main(int argc, char** argv)
     const bool taken = lock.TakeOverHanded(os::FromUtf8(argv[1]));
     std::ofstream(report + ".part") << (taken ? "taken over" : "not handed");
     if (std::rename((report + ".part").c_str(), report.c_str()) != 0) return 3;
-    for (int i = 0; i < 1200 && access((report + ".release").c_str(), F_OK) != 0; ++i)
+    for (int i = 0; i < 1200 && !std::filesystem::exists(report + ".release"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
 }

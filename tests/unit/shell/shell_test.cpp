@@ -52,6 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{L"\"a\\\\\" b", {L"a\\", L"b"}},
                       SplitCase{L"ab\"c d\"e", {L"abc de"}}));
 
+struct JoinCase {
+    std::vector<std::wstring> args;
+    std::wstring text;
+};
+
+class JoinParameters : public ::testing::TestWithParam<JoinCase> {};
+
+// The command line a started Windows program splits back into the same
+// arguments.
+TEST_P(JoinParameters, SplitBackIntoTheSameArguments)
+{
+    const std::wstring text = os::JoinParameters(GetParam().args);
+    EXPECT_EQ(text, GetParam().text);
+    EXPECT_EQ(os::SplitParameters(text), GetParam().args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, JoinParameters,
+    ::testing::Values(JoinCase{{L"ws"}, L"ws"}, JoinCase{{}, L""}, JoinCase{{L""}, L"\"\""},
+                      JoinCase{{L"", L"x"}, L"\"\" x"},
+                      JoinCase{{L"C:\\Program Files\\game.exe", L"-x"}, L"\"C:\\Program Files\\game.exe\" -x"},
+                      JoinCase{{L"a\\b\\"}, L"a\\b\\"},
+                      JoinCase{{L"dir with blank\\"}, L"\"dir with blank\\\\\""},
+                      JoinCase{{L"say \"hi\""}, L"\"say \\\"hi\\\"\""},
+                      JoinCase{{L"a\\\"b"}, L"\"a\\\\\\\"b\""},
+                      JoinCase{{L"tab\there"}, L"\"tab\there\""}));
+
 struct AddressCase {
     std::wstring url;
     bool web;
