@@ -1,7 +1,5 @@
 #include "service_manager.h"
 
-#include "systemd_service_manager.h"
-
 #include <atomic>
 
 namespace os {
@@ -12,7 +10,7 @@ std::atomic<ServiceManager*> gOverride{nullptr};
 ServiceManager& CurrentServiceManager()
 {
     if (ServiceManager* manager = gOverride.load()) return *manager;
-    return SystemdServiceManager::System();
+    return SystemServiceManager();
 }
 
 void SetServiceManagerOverride(ServiceManager* manager) { gOverride = manager; }

@@ -1,6 +1,7 @@
 // The system's service manager as the launcher sees it: three queries and
-// the service tool's command lines. On this platform it is systemd
-// (systemd_service_manager.h); tests put a scripted one in its place.
+// the service tool's command lines. On Linux it is systemd
+// (systemd_service_manager.h), on Windows the service control manager
+// (windows_service_manager.h); tests put a scripted one in its place.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,10 @@ public:
     }
 };
 
-// The manager the launcher uses: the override if one is set, else systemd.
+// The system's own manager.
+ServiceManager& SystemServiceManager();
+// The manager the launcher uses: the override if one is set, else the
+// system's.
 ServiceManager& CurrentServiceManager();
 // Tests: make manager the current one (null restores the system's).
 void SetServiceManagerOverride(ServiceManager* manager);

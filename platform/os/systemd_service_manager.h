@@ -19,13 +19,10 @@
 // takes any program.
 #pragma once
 
+#include "service_command.h"
 #include "service_manager.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace os {
@@ -69,20 +66,13 @@ private:
     bool Systemctl(std::vector<std::string> args);
     std::string UnitPath(const std::string& unit) const;
     bool MayRun(const std::string& program) const;
-    void Worker();
 
     const SystemdScope scope_;
     const std::string unitDirectory_;
     const std::string systemctl_;
     const bool available_;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<std::wstring> queue_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::thread worker_;
+    // Last: stopped before the members its commands use.
+    ServiceCommandQueue queue_;
 };
 
 }  // namespace os

@@ -3,6 +3,7 @@
 #include "child_process.h"
 #include "replace_file.h"
 #include "root_only_path.h"
+#include "service_command.h"
 #include "text_conv.h"
 
 #include <cstdio>
@@ -17,84 +18,7 @@
 namespace os {
 namespace {
 
-struct ScCommand {
-    enum Kind { kCreate, kDescribe, kStart, kDelete } kind;
-    std::string name;
-    std::string path;  // create: the executable
-    std::string text;  // create: display name; describe: description
-};
-
-bool IsServiceName(const std::string& name)
-{
-    if (name.empty() || name.size() > 200) return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-' || c == '.';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-bool HasControlOrQuote(const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F || c == '"') return true;
-    }
-    return false;
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-// Takes prefix off the front of rest; false when rest does not start so.
-bool Take(std::string& rest, const std::string& prefix)
-{
-    if (!StartsWith(rest, prefix)) return false;
-    rest.erase(0, prefix.size());
-    return true;
-}
-
-// Takes the text up to the first occurrence of end (which is taken too).
-bool TakeUntil(std::string& rest, const std::string& end, std::string& out)
-{
-    const std::size_t at = rest.find(end);
-    if (at == std::string::npos) return false;
-    out = rest.substr(0, at);
-    rest.erase(0, at + end.size());
-    return true;
-}
-
-// The four command lines the launcher builds, and nothing else.
-std::optional<ScCommand> ParseScCommand(const std::string& line)
-{
-    std::string rest = line;
-    ScCommand command{ScCommand::kStart, {}, {}, {}};
-    if (Take(rest, "sc start ")) {
-        command.kind = ScCommand::kStart;
-        command.name = rest;
-    } else if (Take(rest, "sc delete ")) {
-        command.kind = ScCommand::kDelete;
-        command.name = rest;
-    } else if (Take(rest, "sc create ")) {
-        command.kind = ScCommand::kCreate;
-        if (!TakeUntil(rest, " binPath= \"", command.name) || !TakeUntil(rest, "\" displayname= ", command.path) ||
-            !TakeUntil(rest, " start= auto", command.text) || !rest.empty()) {
-            return std::nullopt;
-        }
-        if (command.path.empty() || command.path[0] != '/' || HasControlOrQuote(command.path) ||
-            !IsServiceName(command.text)) {
-            return std::nullopt;
-        }
-    } else if (Take(rest, "sc description ")) {
-        command.kind = ScCommand::kDescribe;
-        if (!TakeUntil(rest, " \"", command.name) || rest.empty() || rest.back() != '"') return std::nullopt;
-        command.text = rest.substr(0, rest.size() - 1);
-        if (HasControlOrQuote(command.text)) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (!IsServiceName(command.name)) return std::nullopt;
-    return command;
-}
 
 // systemd expands '%' specifiers in every value and '$' variables and
 // backslash escapes in command lines.
@@ -181,19 +105,11 @@ struct SystemdServiceManager::UnitProperties {
 SystemdServiceManager::SystemdServiceManager(SystemdScope scope, std::string unitDirectory,
                                              std::string systemctlPath, bool available)
     : scope_(scope), unitDirectory_(std::move(unitDirectory)), systemctl_(std::move(systemctlPath)),
-      available_(available)
+      available_(available), queue_([this](const std::wstring& commandLine) { Execute(commandLine); })
 {
 }
 
-SystemdServiceManager::~SystemdServiceManager()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
+SystemdServiceManager::~SystemdServiceManager() = default;
 
 SystemdScope SystemdServiceManager::ScopeOfCaller()
 {
@@ -224,6 +140,8 @@ SystemdServiceManager& SystemdServiceManager::System()
         system ? access("/run/systemd/system", F_OK) == 0 : !UserUnitDirectory().empty() && UserManagerRuns());
     return manager;
 }
+
+ServiceManager& SystemServiceManager() { return SystemdServiceManager::System(); }
 
 std::string SystemdServiceManager::UnitPath(const std::string& unit) const { return unitDirectory_ + "/" + unit; }
 
@@ -300,12 +218,13 @@ std::wstring SystemdServiceManager::QueryImagePath(const std::wstring& name)
 
 bool SystemdServiceManager::Execute(const std::wstring& commandLine)
 {
-    const std::optional<ScCommand> command = ParseScCommand(ToUtf8(commandLine));
+    const std::optional<ServiceCommand> command = ParseServiceCommand(ToUtf8(commandLine));
     if (!command || !available_) return false;
+    if (command->kind == ServiceCommand::kCreate && command->path[0] != '/') return false;
     const std::string unit = command->name + ".service";
     const std::string unitPath = UnitPath(unit);
     switch (command->kind) {
-    case ScCommand::kCreate: {
+    case ServiceCommand::kCreate: {
         if (access(unitPath.c_str(), F_OK) == 0 || !MayRun(command->path)) return false;
         std::error_code ec;
         std::filesystem::create_directories(unitDirectory_, ec);
@@ -313,7 +232,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
         const bool reloaded = Systemctl({"daemon-reload"});
         return Systemctl({"enable", unit}) && reloaded;
     }
-    case ScCommand::kDescribe: {
+    case ServiceCommand::kDescribe: {
         std::string text;
         if (!ReadFile(unitPath, text)) return false;
         std::istringstream lines(text);
@@ -325,7 +244,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
         }
         return WriteFileReplacing(unitPath, updated, {0644}) && Systemctl({"daemon-reload"});
     }
-    case ScCommand::kStart: {
+    case ServiceCommand::kStart: {
         // As root only a unit of ours whose program no one else can change
         // is started: not one left by an earlier launcher with a program in
         // a directory the player can write.
@@ -334,7 +253,7 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
             return false;
         return Systemctl({"start", "--no-block", unit});
     }
-    case ScCommand::kDelete: {
+    case ServiceCommand::kDelete: {
         const bool disabled = Systemctl({"disable", unit});
         Systemctl({"stop", "--no-block", unit});
         const bool removed = std::remove(unitPath.c_str()) == 0;
@@ -345,36 +264,8 @@ bool SystemdServiceManager::Execute(const std::wstring& commandLine)
     return false;
 }
 
-void SystemdServiceManager::RunCommand(const std::wstring& commandLine)
-{
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    queue_.push_back(commandLine);
-    if (!worker_.joinable()) worker_ = std::thread([this] { Worker(); });
-    wake_.notify_one();
-}
+void SystemdServiceManager::RunCommand(const std::wstring& commandLine) { queue_.Add(commandLine); }
 
-void SystemdServiceManager::WaitIdle()
-{
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
-}
-
-void SystemdServiceManager::Worker()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        const std::wstring commandLine = queue_.front();
-        queue_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        Execute(commandLine);
-        lock.lock();
-        busy_ = false;
-        if (queue_.empty()) idle_.notify_all();
-    }
-}
+void SystemdServiceManager::WaitIdle() { queue_.WaitIdle(); }
 
 }  // namespace os
