@@ -1,6 +1,8 @@
 // The stand-in client's window: what the launcher handed over.
 #pragma once
 
+#include "hand_over.h"
+
 #include "platform/duilib/UIlib.h"
 
 #include <string>
@@ -8,17 +10,6 @@
 namespace gameclient {
 
 inline constexpr wchar_t kWindowTitle[] = L"游戏客户端";
-
-struct HandOver {
-    std::wstring arguments;
-    std::wstring serverAddr;
-    std::wstring serverPort;
-    std::wstring serverSid;
-};
-
-// The arguments as given and the "Setup" server keys of "tn.ini" in the
-// program directory (empty when missing).
-HandOver ReadHandOver(const std::wstring& arguments);
 
 class ClientWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
 public:
