@@ -107,7 +107,7 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
             const wxString question = wxString::Format(
                 wxS("There was an unexpected error:\n\n%s\nWould you like to save a diagnostic file?\n\nFilename: %s"),
                 wxString(ErrorDescription()), wxString(dumpFilePath));
-            if (ShowMessage(question.ToStdWstring(), DuiLib::MB_YESNO) != DuiLib::IDYES) return;
+            if (ShowMessage(question.ToStdWstring(), MB_YESNO) != IDYES) return;
         }
         // Dumps hold process memory: only the player may read them. Only
         // a new file will do, never one reached through a link planted under
@@ -144,5 +144,5 @@ void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& exec
         }
     }
     // Silent mode shows nothing, failures included.
-    if (!silent) ShowMessage(error.ToStdWstring(), DuiLib::MB_OK);
+    if (!silent) ShowMessage(error.ToStdWstring(), MB_OK);
 }
