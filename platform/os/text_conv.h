@@ -10,8 +10,17 @@ namespace os {
 
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& bytes);
-// Path of a wide name for the C library and the system calls.
-inline std::string NativePath(const std::wstring& path) { return ToUtf8(path); }
+// Path of a wide name for the C library and the system calls: UTF-8 bytes
+// on POSIX, UTF-16 (the W calls) on Windows.
+#ifdef _WIN32
+using NativeString = std::wstring;
+inline NativeString NativePath(const std::wstring& path) { return path; }
+inline std::wstring FromNativePath(const NativeString& path) { return path; }
+#else
+using NativeString = std::string;
+inline NativeString NativePath(const std::wstring& path) { return ToUtf8(path); }
+inline std::wstring FromNativePath(const NativeString& path) { return FromUtf8(path); }
+#endif
 
 // Multibyte text of the user's default locale (LANG/LC_ALL), thread-safe.
 // False when a character has no representation there.
