@@ -3,11 +3,8 @@
 #include "launcher/install/fs_path.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace install {
@@ -58,11 +55,11 @@ std::vector<std::string> ReadNames(const wxString& listPath)
 
 // The directory holding relative when what relative names is a file (it
 // may be a link: the link is removed, its target is not); else invalid.
-os::UniqueFd OpenVictimParent(const os::TreeRoot& root, const std::string& relative, std::string& leaf)
+os::Directory OpenVictimParent(const os::TreeRoot& root, const std::string& relative, std::string& leaf)
 {
-    os::UniqueFd parent = root.OpenParent(relative, leaf);
-    struct stat st {};
-    if (parent && ::fstatat(parent.Get(), leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return parent;
+    os::Directory parent = root.OpenParent(relative, leaf);
+    os::EntryStatus st;
+    if (parent && parent.Status(leaf, st, true) && st.IsFile()) return parent;
     return {};
 }
 
@@ -76,25 +73,25 @@ bool ProcessDeletionList(const wxString& listPath, InstallDir& dir)
     std::string leaf;
     InstallJournal* journal = dir.Journal();
     for (std::string& name : ReadNames(listPath)) {
-        const os::UniqueFd parent = OpenVictimParent(dir.Root(), name, leaf);
+        const os::Directory parent = OpenVictimParent(dir.Root(), name, leaf);
         if (!parent) continue;
         if (journal) {
             victims.push_back(std::move(name));
         } else {
-            ::unlinkat(parent.Get(), leaf.c_str(), 0);
+            parent.RemoveFile(leaf);
         }
     }
     if (!journal || victims.empty()) return true;
     std::vector<std::string> trashNames;
     if (!journal->BeforeMovingToTrash(victims, trashNames)) return false;
-    const int trash = journal->TrashFd();
+    const os::Directory& trash = journal->Trash();
     for (std::size_t i = 0; i < victims.size(); ++i) {
-        const os::UniqueFd parent = OpenVictimParent(dir.Root(), victims[i], leaf);
+        const os::Directory parent = OpenVictimParent(dir.Root(), victims[i], leaf);
         if (!parent) continue;
-        if (::renameat(parent.Get(), leaf.c_str(), trash, trashNames[i].c_str()) != 0 && errno == EXDEV) {
+        if (!parent.Rename(leaf, trash, trashNames[i]) && errno == EXDEV) {
             // Another file system mounted below the program directory: the
             // file cannot be kept, and installing again deletes it anyway.
-            ::unlinkat(parent.Get(), leaf.c_str(), 0);
+            parent.RemoveFile(leaf);
         }
     }
     return true;

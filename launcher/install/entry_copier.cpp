@@ -7,14 +7,14 @@ namespace {
 constexpr std::uint64_t kRunSize = 4u << 20;
 }  // namespace
 
-EntryCopier::EntryCopier(int fromFd, std::uint64_t fromSize, int toFd)
-    : fromFd_(fromFd), fromSize_(fromSize), toFd_(toFd)
+EntryCopier::EntryCopier(const os::FileHandle& from, std::uint64_t fromSize, const os::FileHandle& to)
+    : from_(from), fromSize_(fromSize), to_(to)
 {
 }
 
 bool EntryCopier::Flush(Run& run)
 {
-    const bool ok = run.length == 0 || os::WriteSpansAt(toFd_, run.start, run.spans.data(), run.spans.size());
+    const bool ok = run.length == 0 || os::WriteSpansAt(to_, run.start, run.spans.data(), run.spans.size());
     run.spans.clear();
     run.length = 0;
     return ok;
@@ -37,21 +37,21 @@ const char* EntryCopier::Source(std::uint64_t from, std::uint64_t size)
     if (inFileOrder && from + size <= fromSize_) {
         windowLength_ = std::max<std::uint64_t>(size, std::min(kWindowSize, fromSize_ - from));
         windowStart_ = from;
-        if (window_.Map(fromFd_, windowStart_, windowLength_)) return window_.data();
+        if (window_.Map(from_, windowStart_, windowLength_)) return window_.data();
     }
     // An entry out of order is read by itself.
     window_.Reset();
     windowStart_ = from;
     windowLength_ = 0;
     scratch_.resize(size);
-    if (os::ReadAt(fromFd_, from, scratch_.data(), size) != static_cast<std::int64_t>(size)) return nullptr;
+    if (os::ReadAt(from_, from, scratch_.data(), size) != static_cast<std::int64_t>(size)) return nullptr;
     return scratch_.data();
 }
 
 bool EntryCopier::CopyDirect(std::uint64_t from, std::uint64_t to, std::uint64_t size)
 {
     // After what is gathered, so that writes keep their order.
-    return size == 0 || (Finish() && os::CopyFileRange(fromFd_, from, toFd_, to, size));
+    return size == 0 || (Finish() && os::CopyFileRange(from_, from, to_, to, size));
 }
 
 bool EntryCopier::Copy(std::uint64_t from, std::uint64_t to, std::uint64_t size)

@@ -24,7 +24,8 @@ public:
     // The span of package bytes mapped at a time.
     static constexpr std::uint64_t kWindowSize = 4u << 20;
 
-    EntryCopier(int fromFd, std::uint64_t fromSize, int toFd);
+    // from and to must outlive the copier.
+    EntryCopier(const os::FileHandle& from, std::uint64_t fromSize, const os::FileHandle& to);
     // Copies size bytes at from in the package to to in the installed file.
     bool Copy(std::uint64_t from, std::uint64_t to, std::uint64_t size);
     bool CopyDirect(std::uint64_t from, std::uint64_t to, std::uint64_t size);
@@ -47,9 +48,9 @@ private:
     const char* Source(std::uint64_t from, std::uint64_t size);
     bool Flush(Run& run);
 
-    int fromFd_;
+    const os::FileHandle& from_;
     std::uint64_t fromSize_;
-    int toFd_;
+    const os::FileHandle& to_;
     os::FileView window_;
     std::uint64_t windowStart_ = 0;
     std::uint64_t windowLength_ = 0;

@@ -7,49 +7,48 @@
 #include "platform/os/replace_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace install {
 namespace {
 
-bool CopyContent(int sourceFd, const struct stat& source, int targetFd, bool journaled)
+bool CopyContent(const os::FileHandle& sourceFile, const os::EntryStatus& source, const os::FileHandle& target,
+                 bool journaled)
 {
-    if (!os::CopyFileRange(sourceFd, 0, targetFd, 0, static_cast<std::uint64_t>(source.st_size))) return false;
+    if (!os::CopyFileRange(sourceFile, 0, target, 0, source.size)) return false;
     // The installation flushes everything at its end; writing starts now.
-    if (journaled) os::StartWriteback(targetFd);
+    if (journaled) os::StartWriteback(target);
     return true;
 }
 
-bool FinishFile(os::UniqueFd& fd, mode_t mode)
+bool FinishFile(os::FileHandle& file, std::uint32_t mode)
 {
-    const bool ok = ::fchmod(fd.Get(), mode) == 0;
-    return fd.Close() && ok;
+    const bool ok = os::SetPermissions(file, mode);
+    return file.Close() && ok;
 }
 
 // Writes the file; see CopyInto.
-bool WriteInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
-               const struct stat& source, Replace how)
+bool WriteInto(InstallDir& dir, const os::Directory& parent, const std::string& leaf, const std::string& relative,
+               const os::FileHandle& sourceFile, const os::EntryStatus& source, Replace how)
 {
     const bool journaled = dir.Journal() != nullptr;
-    mode_t mode = os::InstalledMode(source.st_mode);
-    struct stat old {};
-    const bool exists = ::fstatat(parentFd, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    std::uint32_t mode = os::InstalledMode(source.permissions);
+    os::EntryStatus old;
+    const bool exists = parent.Status(leaf, old);
     if (!exists) {
         if (errno != ENOENT) return false;
         // A new file: torn by a crash, it is written whole again when the
         // package is installed again.
-        os::UniqueFd out(::openat(parentFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (out) return CopyContent(sourceFd, source, out.Get(), journaled) && FinishFile(out, mode);
+        os::FileHandle out = parent.OpenFile(leaf, os::FileAccess::kWrite, os::Creation::kCreateNew, mode);
+        if (out) return CopyContent(sourceFile, source, out, journaled) && FinishFile(out, mode);
         if (errno != EEXIST) return false;
     } else {
-        if (S_ISDIR(old.st_mode)) return false;
-        if (S_ISREG(old.st_mode)) mode |= old.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH);
-        const bool inPlace = how == Replace::kInPlaceAllowed && journaled && S_ISREG(old.st_mode) &&
-                             old.st_nlink == 1 && !dir.InUse(old);
+        if (old.IsDirectory()) return false;
+        if (old.IsFile()) mode |= old.permissions & os::kExecutableBits;
+        const bool inPlace = how == Replace::kInPlaceAllowed && journaled && old.IsFile() && old.links == 1 &&
+                             !dir.InUse(old);
         if (inPlace) {
-            os::UniqueFd out(::openat(parentFd, leaf.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
-            if (out) return CopyContent(sourceFd, source, out.Get(), journaled) && FinishFile(out, mode);
+            os::FileHandle out = parent.OpenFile(leaf, os::FileAccess::kWrite, os::Creation::kTruncateExisting);
+            if (out) return CopyContent(sourceFile, source, out, journaled) && FinishFile(out, mode);
             // A program running from it (ETXTBSY), no right to write it:
             // the rename below may still replace it.
         }
@@ -57,64 +56,66 @@ bool WriteInto(InstallDir& dir, int parentFd, const std::string& leaf, const std
     const std::string temporary = leaf + kTemporarySuffix;
     if (journaled && !dir.Journal()->TempCreated(relative + kTemporarySuffix)) return false;
     os::ReplacementFile replacement;
-    return replacement.Create(parentFd, leaf, temporary, mode) &&
-           CopyContent(sourceFd, source, replacement.Fd(), journaled) &&
+    return replacement.Create(parent, leaf, temporary, mode) &&
+           CopyContent(sourceFile, source, replacement.File(), journaled) &&
            replacement.Commit(journaled ? os::Durability::kDeferred : os::Durability::kContent);
 }
 
 // A file an earlier package of the journal changed in part (a pack index):
 // its whole content is kept before it is replaced, and its new state
 // recorded after.
-bool RecordWhole(InstallJournal& journal, int parentFd, const std::string& leaf, const std::string& relative)
+bool RecordWhole(InstallJournal& journal, const os::Directory& parent, const std::string& leaf,
+                 const std::string& relative)
 {
-    const os::UniqueFd fd(::openat(parentFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    const os::FileHandle fd = parent.OpenFile(leaf, os::FileAccess::kRead);
+    os::EntryStatus st;
     if (!fd) return errno == ENOENT;
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!os::StatusOf(fd, st) || !st.IsFile()) return false;
     FileUndo undo;
     undo.relative = relative;
-    undo.device = st.st_dev;
-    undo.inode = st.st_ino;
-    undo.size = static_cast<std::uint64_t>(st.st_size);
+    undo.device = st.identity.volume;
+    undo.inode = st.identity.file;
+    undo.size = st.size;
     FileUndo::Region& whole = undo.regions.emplace_back();
     whole.bytes.resize(static_cast<std::size_t>(undo.size));
-    return os::ReadAt(fd.Get(), 0, whole.bytes.data(), undo.size) == static_cast<std::int64_t>(undo.size) &&
+    return os::ReadAt(fd, 0, whole.bytes.data(), undo.size) == static_cast<std::int64_t>(undo.size) &&
            journal.Undo(undo) && journal.Sync();
 }
 
-bool RecordDone(InstallJournal& journal, int parentFd, const std::string& leaf, const std::string& relative)
+bool RecordDone(InstallJournal& journal, const os::Directory& parent, const std::string& leaf,
+                const std::string& relative)
 {
-    const os::UniqueFd fd(::openat(parentFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
+    const os::FileHandle fd = parent.OpenFile(leaf, os::FileAccess::kRead);
+    os::EntryStatus st;
     FileDone done;
     done.relative = relative;
-    if (!fd || ::fstat(fd.Get(), &st) != 0) return false;
-    done.inode = st.st_ino;
-    done.size = static_cast<std::uint64_t>(st.st_size);
+    if (!fd || !os::StatusOf(fd, st)) return false;
+    done.inode = st.identity.file;
+    done.size = st.size;
     done.checkTo = done.size;
-    return ChecksumRange(fd.Get(), 0, done.size, done.checksum) && journal.Done(done);
+    return ChecksumRange(fd, 0, done.size, done.checksum) && journal.Done(done);
 }
 
 }  // namespace
 
-bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
-              const struct stat& source, Replace how)
+bool CopyInto(InstallDir& dir, const os::Directory& parent, const std::string& leaf, const std::string& relative,
+              const os::FileHandle& sourceFile, const os::EntryStatus& source, Replace how)
 {
     InstallJournal* journal = dir.Journal();
-    if (!journal || !journal->HasUndo(relative)) return WriteInto(dir, parentFd, leaf, relative, sourceFd, source, how);
-    return RecordWhole(*journal, parentFd, leaf, relative) &&
-           WriteInto(dir, parentFd, leaf, relative, sourceFd, source, how) &&
-           RecordDone(*journal, parentFd, leaf, relative);
+    if (!journal || !journal->HasUndo(relative)) return WriteInto(dir, parent, leaf, relative, sourceFile, source, how);
+    return RecordWhole(*journal, parent, leaf, relative) &&
+           WriteInto(dir, parent, leaf, relative, sourceFile, source, how) &&
+           RecordDone(*journal, parent, leaf, relative);
 }
 
 bool ReplaceWithCopy(InstallDir& dir, const wxString& from, const std::string& relative, Replace how)
 {
-    const os::UniqueFd in(::open(FsPath(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat source {};
-    if (!in || ::fstat(in.Get(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    const os::FileHandle in = os::OpenFileForReading(FsPath(from).native(), false);
+    os::EntryStatus source;
+    if (!in || !os::StatusOf(in, source) || !source.IsFile()) return false;
     std::string leaf;
-    const os::UniqueFd parent = dir.Root().OpenParent(relative, leaf);
-    return parent && CopyInto(dir, parent.Get(), leaf, relative, in.Get(), source, how);
+    const os::Directory parent = dir.Root().OpenParent(relative, leaf);
+    return parent && CopyInto(dir, parent, leaf, relative, in, source, how);
 }
 
 }  // namespace install

@@ -3,8 +3,9 @@
 
 #include "launcher/install/install_dir.h"
 
+#include "platform/os/directory.h"
+
 #include <string>
-#include <sys/stat.h>
 #include <wx/string.h>
 
 namespace install {
@@ -28,9 +29,10 @@ enum class Replace {
 // replaces.
 bool ReplaceWithCopy(InstallDir& dir, const wxString& from, const std::string& relative, Replace how);
 
-// The same with the source open as sourceFd and the destination named by
-// its directory parentFd and leaf (relative is its name for the journal).
-bool CopyInto(InstallDir& dir, int parentFd, const std::string& leaf, const std::string& relative, int sourceFd,
-              const struct stat& source, Replace how);
+// The same with the source open as sourceFile (its status in source) and
+// the destination named by its directory parent and leaf (relative is its
+// name for the journal).
+bool CopyInto(InstallDir& dir, const os::Directory& parent, const std::string& leaf, const std::string& relative,
+              const os::FileHandle& sourceFile, const os::EntryStatus& source, Replace how);
 
 }  // namespace install

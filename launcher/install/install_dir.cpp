@@ -4,7 +4,7 @@
 
 namespace install {
 
-std::string RelativeName(const wxString& name) { return FsPath(ToPlatformSeparators(name)).native(); }
+std::string RelativeName(const wxString& name) { return os::ToUtf8(ToPlatformSeparators(name).ToStdWstring()); }
 
 bool InstallDir::Open(const wxString& programDir)
 {
@@ -24,10 +24,10 @@ std::string InstallDir::Relative(const wxString& path) const
     return RelativeName(path.Mid(path_.length()));
 }
 
-bool InstallDir::InUse(const struct stat& file)
+bool InstallDir::InUse(const os::EntryStatus& file)
 {
     if (!inUse_) inUse_ = os::FilesInUse();
-    return inUse_->count(os::FileId(file.st_dev, file.st_ino)) > 0;
+    return inUse_->count(os::FileId(file.identity.volume, file.identity.file)) > 0;
 }
 
 }  // namespace install

@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 namespace install {
 
@@ -36,7 +35,7 @@ public:
     // Whether a running program has the file mapped (or this process has it
     // open); such a file is replaced by a rename, which leaves the running
     // program its old copy. The list is taken at the first question.
-    bool InUse(const struct stat& file);
+    bool InUse(const os::EntryStatus& file);
 
 private:
     os::TreeRoot root_;

@@ -5,8 +5,6 @@
 #include "platform/os/file_sync.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace install {
@@ -110,13 +108,13 @@ bool DecodeFileDone(const std::string& payload, FileDone& out)
     return parser.Ok();
 }
 
-bool ChecksumRange(int fd, std::uint64_t from, std::uint64_t to, std::uint32_t& out)
+bool ChecksumRange(const os::FileHandle& file, std::uint64_t from, std::uint64_t to, std::uint32_t& out)
 {
     std::vector<char> buffer(1 << 20);
     uLong crc = crc32(0, nullptr, 0);
     while (from < to) {
         const std::uint64_t want = std::min<std::uint64_t>(to - from, buffer.size());
-        if (os::ReadAt(fd, from, buffer.data(), want) != static_cast<std::int64_t>(want)) return false;
+        if (os::ReadAt(file, from, buffer.data(), want) != static_cast<std::int64_t>(want)) return false;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(want));
         from += want;
     }
@@ -126,7 +124,7 @@ bool ChecksumRange(int fd, std::uint64_t from, std::uint64_t to, std::uint32_t& 
 
 JournalOpen OpenJournal(const os::TreeRoot& root, JournalContents& out)
 {
-    switch (out.file.OpenExisting(root.Fd(), kJournalName)) {
+    switch (out.file.OpenExisting(root.Dir(), kJournalName)) {
     case os::JournalFile::OpenResult::kMissing: return JournalOpen::kMissing;
     case os::JournalFile::OpenResult::kBusy: return JournalOpen::kBusy;
     case os::JournalFile::OpenResult::kFailed: return JournalOpen::kFailed;
@@ -180,7 +178,7 @@ InstallJournal::StartResult InstallJournal::Start(const os::TreeRoot& root, cons
         break;
     }
     // The journal and its first record are on disk before any change.
-    if (!file_.Create(root.Fd(), kJournalName)) return errno == EEXIST ? StartResult::kBusy : StartResult::kFailed;
+    if (!file_.Create(root.Dir(), kJournalName)) return errno == EEXIST ? StartResult::kBusy : StartResult::kFailed;
     const std::string begin = os::RecordBuilder().U32(kFormat).Bytes(currentVersion).Data();
     if (!file_.Append(static_cast<std::uint8_t>(RecordType::kBegin), begin) ||
         !file_.Append(static_cast<std::uint8_t>(RecordType::kPackage), EncodePackageRecord(package)) || !Sync()) {
@@ -245,22 +243,22 @@ bool InstallJournal::Complete()
 {
     // Every byte the package wrote is on disk before the record that lets
     // the next start keep the installation.
-    if (!os::SyncFileSystem(root_->Fd()) || !file_.Append(static_cast<std::uint8_t>(RecordType::kComplete), {}) ||
+    if (!os::SyncFileSystem(root_->Dir().Handle()) || !file_.Append(static_cast<std::uint8_t>(RecordType::kComplete), {}) ||
         !Sync()) {
         return false;
     }
     // Only a cut-short installation needs the package again.
-    ::unlinkat(root_->Fd(), kKeptPackageName, 0);
+    root_->Dir().RemoveFile(kKeptPackageName);
     return true;
 }
 
-int InstallJournal::TrashFd()
+const os::Directory& InstallJournal::Trash()
 {
     if (!trash_) {
-        if (::mkdirat(root_->Fd(), kTrashName, 0700) != 0 && errno != EEXIST) return -1;
-        trash_ = os::UniqueFd(::openat(root_->Fd(), kTrashName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!root_->Dir().MakeDirectory(kTrashName, 0700) && errno != EEXIST) return trash_;
+        trash_ = root_->Dir().OpenSubdirectory(kTrashName);
     }
-    return trash_.Get();
+    return trash_;
 }
 
 std::string InstallJournal::NextTrashName() { return std::to_string(++trashCount_); }
@@ -268,7 +266,7 @@ std::string InstallJournal::NextTrashName() { return std::to_string(++trashCount
 bool InstallJournal::BeforeMovingToTrash(const std::vector<std::string>& relatives, std::vector<std::string>& trashNames)
 {
     trashNames.clear();
-    if (TrashFd() < 0) return false;
+    if (!Trash()) return false;
     for (const std::string& relative : relatives) {
         trashNames.push_back(NextTrashName());
         if (!Deleted(relative, trashNames.back())) return false;

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace install {
@@ -116,7 +115,7 @@ bool DecodeFileUndo(const std::string& payload, FileUndo& out);
 std::string EncodeFileDone(const FileDone& done);
 bool DecodeFileDone(const std::string& payload, FileDone& out);
 // CRC-32 of the bytes from..to of the file; false when they cannot be read.
-bool ChecksumRange(int fd, std::uint64_t from, std::uint64_t to, std::uint32_t& out);
+bool ChecksumRange(const os::FileHandle& file, std::uint64_t from, std::uint64_t to, std::uint32_t& out);
 
 // A journal as found in the program directory.
 struct JournalContents {
@@ -177,8 +176,9 @@ public:
     // package is installed; the kept package file is no longer needed then.
     bool Complete();
 
-    // The trash directory (created on first use) and a new name in it.
-    int TrashFd();
+    // The trash directory (created on first use; invalid when it cannot
+    // be) and a new name in it.
+    const os::Directory& Trash();
     std::string NextTrashName();
     // Records that the entries relatives are to move into the trash, each
     // under the name given in trashNames, and puts the records on disk
@@ -191,7 +191,7 @@ private:
 
     const os::TreeRoot* root_ = nullptr;
     os::JournalFile file_;
-    os::UniqueFd trash_;
+    os::Directory trash_;
     std::uint64_t trashCount_ = 0;
     std::set<std::string> withUndo_;
     bool writesRecorded_ = false;

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 namespace install {
 namespace {
@@ -34,16 +32,16 @@ std::string Failure(const std::string& what, const std::string& relative)
 bool StillAsLeft(const os::TreeRoot& root, const FileUndo& lastUndo, const FileDone* lastDone)
 {
     std::string leaf;
-    const os::UniqueFd parent = root.OpenParent(lastUndo.relative, leaf);
-    const os::UniqueFd fd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
-    struct stat st {};
-    if (!fd || ::fstat(fd.Get(), &st) != 0 || st.st_dev != lastUndo.device) return false;
+    const os::Directory parent = root.OpenParent(lastUndo.relative, leaf);
+    const os::FileHandle fd = parent ? parent.OpenFile(leaf, os::FileAccess::kRead) : os::FileHandle();
+    os::EntryStatus st;
+    if (!fd || !os::StatusOf(fd, st) || st.identity.volume != lastUndo.device) return false;
     // Without a record of the finished change the change itself was cut
     // short: nobody else wrote the file since.
-    if (!lastDone) return st.st_ino == lastUndo.inode;
+    if (!lastDone) return st.identity.file == lastUndo.inode;
     std::uint32_t checksum = 0;
-    return static_cast<std::uint64_t>(st.st_size) == lastDone->size && st.st_ino == lastDone->inode &&
-           ChecksumRange(fd.Get(), lastDone->checkFrom, lastDone->checkTo, checksum) && checksum == lastDone->checksum;
+    return st.size == lastDone->size && st.identity.file == lastDone->inode &&
+           ChecksumRange(fd, lastDone->checkFrom, lastDone->checkTo, checksum) && checksum == lastDone->checksum;
 }
 
 // The files whose undo must be left out, decided once before anything is
@@ -75,44 +73,42 @@ std::set<std::string> FilesLeftAlone(const os::TreeRoot& root, const std::vector
 bool ApplyUndo(const os::TreeRoot& root, const FileUndo& undo)
 {
     std::string leaf;
-    const os::UniqueFd parent = root.OpenParent(undo.relative, leaf);
-    const os::UniqueFd fd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1);
+    const os::Directory parent = root.OpenParent(undo.relative, leaf);
+    const os::FileHandle fd = parent ? parent.OpenFile(leaf, os::FileAccess::kReadWrite) : os::FileHandle();
     if (!fd) return errno == ENOENT;
     for (const FileUndo::Region& region : undo.regions) {
-        if (!os::WriteAt(fd.Get(), region.offset, region.bytes.data(), region.bytes.size())) return false;
+        if (!os::WriteAt(fd, region.offset, region.bytes.data(), region.bytes.size())) return false;
     }
-    return ::ftruncate(fd.Get(), static_cast<off_t>(undo.size)) == 0;
+    return os::Truncate(fd, undo.size);
 }
 
 bool RemoveEntry(const os::TreeRoot& root, const std::string& relative, bool tree)
 {
     std::string leaf;
-    const os::UniqueFd parent = root.OpenParent(relative, leaf);
+    const os::Directory parent = root.OpenParent(relative, leaf);
     if (!parent) return errno == ENOENT;
-    if (tree) return os::RemoveTree(parent.Get(), leaf);
-    return ::unlinkat(parent.Get(), leaf.c_str(), 0) == 0 || errno == ENOENT;
+    if (tree) return os::RemoveTree(parent, leaf);
+    return parent.RemoveFile(leaf) || errno == ENOENT;
 }
 
 // Puts a file that "del.lst" removed, or an entry a full package moved aside,
 // back, unless its name was taken since.
-bool RestoreDeleted(const os::TreeRoot& root, int trashFd, const os::JournalRecord& record)
+bool RestoreDeleted(const os::TreeRoot& root, const os::Directory& trash, const os::JournalRecord& record)
 {
     std::string relative, trashName;
-    if (!os::RecordParser(record.payload).Bytes(relative).Bytes(trashName).Ok() || trashFd < 0) return true;
-    struct stat st {};
-    if (::fstatat(trashFd, trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!os::RecordParser(record.payload).Bytes(relative).Bytes(trashName).Ok() || !trash) return true;
+    os::EntryStatus st;
+    if (!trash.Status(trashName, st)) return true;
     std::string leaf;
-    const os::UniqueFd parent = root.OpenParent(relative, leaf);
-    if (parent && ::fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-        return ::renameat(trashFd, trashName.c_str(), parent.Get(), leaf.c_str()) == 0;
-    }
-    return os::RemoveTree(trashFd, trashName);
+    const os::Directory parent = root.OpenParent(relative, leaf);
+    if (parent && !parent.Status(leaf, st) && errno == ENOENT) return trash.Rename(trashName, parent, leaf);
+    return os::RemoveTree(trash, trashName);
 }
 
 void RollBack(const os::TreeRoot& root, const std::vector<os::JournalRecord>& records,
               const std::set<std::string>& leftAlone, RecoveryReport& report)
 {
-    const os::UniqueFd trash(::openat(root.Fd(), kTrashName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const os::Directory trash = root.Dir().OpenSubdirectory(kTrashName);
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const os::JournalRecord& record = *it;
         switch (static_cast<RecordType>(record.type)) {
@@ -124,7 +120,7 @@ void RollBack(const os::TreeRoot& root, const std::vector<os::JournalRecord>& re
             if (!RemoveEntry(root, NameOf(record), true)) report.failures.push_back(Failure("remove", NameOf(record)));
             break;
         case RecordType::kDeleted:
-            if (!RestoreDeleted(root, trash.Get(), record)) report.failures.push_back(Failure("restore", NameOf(record)));
+            if (!RestoreDeleted(root, trash, record)) report.failures.push_back(Failure("restore", NameOf(record)));
             break;
         case RecordType::kFileUndo: {
             FileUndo undo;
@@ -144,7 +140,7 @@ bool CommitJournal(const os::TreeRoot& root, JournalContents& journal)
     // The saved version is on disk before the journal that could undo its
     // installation goes; the trash goes before the journal, which alone
     // knows of it.
-    if (!os::SyncFile(root.Fd()) || !os::RemoveTree(root.Fd(), kTrashName)) return false;
+    if (!root.Dir().Sync() || !os::RemoveTree(root.Dir(), kTrashName)) return false;
     RemoveKeptPackage(root);
     return ClearIncompleteMark(root) && journal.file.Remove();
 }
@@ -196,7 +192,7 @@ RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& curre
         // Nothing in it can be read with confidence; and no change is made
         // before the first record is on disk, so a torn one means none was.
         if (!IsMarkedIncomplete(root)) RemoveKeptPackage(root);
-        const bool removed = os::RemoveTree(root.Fd(), kTrashName) && journal.file.Remove();
+        const bool removed = os::RemoveTree(root.Dir(), kTrashName) && journal.file.Remove();
         report.outcome = removed ? RecoveryOutcome::kDiscarded : RecoveryOutcome::kFailed;
         return report;
     }
@@ -243,9 +239,9 @@ RecoveryReport RecoverInstall(const os::TreeRoot& root, const std::string& curre
     report.leftAlone.assign(leftAlone.begin(), leftAlone.end());
     RollBack(root, records, leftAlone, report);
     // The undone state is on disk before the version that goes with it.
-    const bool flushed = os::SyncFileSystem(root.Fd());
+    const bool flushed = os::SyncFileSystem(root.Dir().Handle());
     const bool versionRestored = currentVersion == journal.beginVersion || saveVersion(journal.beginVersion);
-    if (!report.failures.empty() || !flushed || !versionRestored || !os::RemoveTree(root.Fd(), kTrashName)) {
+    if (!report.failures.empty() || !flushed || !versionRestored || !os::RemoveTree(root.Dir(), kTrashName)) {
         report.outcome = RecoveryOutcome::kFailed;
         return report;
     }

@@ -5,10 +5,7 @@
 #include <wx/dir.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace install {
@@ -31,9 +28,9 @@ std::set<std::string> NamesToReset(const wxString& unpackDir)
     for (bool more = list.GetFirst(&entry, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
          more = list.GetNext(&entry)) {
         const std::string name = RelativeName(entry);
-        struct stat st {};
-        if (::lstat(FsPath(unpackDir + wxS("/") + entry).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
+        os::EntryStatus st;
+        if (!os::PathStatus(FsPath(unpackDir + wxS("/") + entry).native(), st)) continue;
+        if (st.IsDirectory()) {
             names.insert(name);
         } else if (EndsWithIndexSuffix(name)) {
             names.insert(name);
@@ -47,26 +44,25 @@ std::set<std::string> NamesToReset(const wxString& unpackDir)
 
 bool ResetForFullPackage(InstallDir& dir, const wxString& unpackDir)
 {
-    const int rootFd = dir.Root().Fd();
+    const os::Directory& root = dir.Root().Dir();
     std::vector<std::string> present;
     for (const std::string& name : NamesToReset(unpackDir)) {
-        struct stat st {};
-        if (!IsLaunchersOwn(name) && ::fstatat(rootFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            present.push_back(name);
+        os::EntryStatus st;
+        if (!IsLaunchersOwn(name) && root.Status(name, st)) present.push_back(name);
     }
     InstallJournal* journal = dir.Journal();
     if (!journal) {
         for (const std::string& name : present) {
-            if (!os::RemoveTree(rootFd, name)) return false;
+            if (!os::RemoveTree(root, name)) return false;
         }
         return true;
     }
     if (present.empty()) return true;
     std::vector<std::string> trashNames;
     if (!journal->BeforeMovingToTrash(present, trashNames)) return false;
-    const int trash = journal->TrashFd();
+    const os::Directory& trash = journal->Trash();
     for (std::size_t i = 0; i < present.size(); ++i) {
-        if (::renameat(rootFd, present[i].c_str(), trash, trashNames[i].c_str()) != 0 && errno != ENOENT) return false;
+        if (!root.Rename(present[i], trash, trashNames[i]) && errno != ENOENT) return false;
     }
     return true;
 }

@@ -1,13 +1,10 @@
 #include "launcher/install/install_state.h"
 
-#include "platform/os/file_sync.h"
+#include "platform/os/file_range.h"
 #include "platform/os/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace install {
 namespace {
@@ -16,8 +13,8 @@ constexpr std::size_t kMaxMarkBytes = 64 * 1024;
 
 bool IsRegularEntry(const os::TreeRoot& root, const char* name)
 {
-    struct stat st {};
-    return ::fstatat(root.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    os::EntryStatus st;
+    return root.Dir().Status(name, st) && st.IsFile();
 }
 
 }  // namespace
@@ -25,17 +22,17 @@ bool IsRegularEntry(const os::TreeRoot& root, const char* name)
 bool MarkIncomplete(const os::TreeRoot& root, const PackageRecord& package)
 {
     os::ReplacementFile mark;
-    return mark.Create(root.Fd(), kIncompleteName, std::string(kIncompleteName) + ".~new", 0600) &&
+    return mark.Create(root.Dir(), kIncompleteName, std::string(kIncompleteName) + ".~new", 0600) &&
            mark.WriteAll(EncodePackageRecord(package)) && mark.Commit(os::Durability::kContentAndName);
 }
 
 bool ReadIncompleteMark(const os::TreeRoot& root, PackageRecord& package)
 {
     package = PackageRecord{};
-    const os::UniqueFd fd(::openat(root.Fd(), kIncompleteName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const os::FileHandle fd = root.Dir().OpenFile(kIncompleteName, os::FileAccess::kRead);
     if (!fd) return errno != ENOENT;
     std::string bytes(kMaxMarkBytes, '\0');
-    const ssize_t got = ::read(fd.Get(), bytes.data(), bytes.size());
+    const std::int64_t got = os::ReadAt(fd, 0, bytes.data(), bytes.size());
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     if (!DecodePackageRecord(bytes, package)) package = PackageRecord{};
     return true;
@@ -43,14 +40,14 @@ bool ReadIncompleteMark(const os::TreeRoot& root, PackageRecord& package)
 
 bool IsMarkedIncomplete(const os::TreeRoot& root)
 {
-    struct stat st {};
-    return ::fstatat(root.Fd(), kIncompleteName, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    os::EntryStatus st;
+    return root.Dir().Status(kIncompleteName, st) || errno != ENOENT;
 }
 
 bool ClearIncompleteMark(const os::TreeRoot& root)
 {
-    if (::unlinkat(root.Fd(), kIncompleteName, 0) != 0) return errno == ENOENT;
-    return os::SyncFile(root.Fd());
+    if (!root.Dir().RemoveFile(kIncompleteName)) return errno == ENOENT;
+    return root.Dir().Sync();
 }
 
 bool InstallationUnfinished(const os::TreeRoot& root)
@@ -64,13 +61,13 @@ bool InstallationUnfinished(const os::TreeRoot& root)
     }
 }
 
-bool KeepPackage(const os::TreeRoot& root, const std::string& packageFile)
+bool KeepPackage(const os::TreeRoot& root, const os::NativeString& packageFile)
 {
-    return ::renameat(AT_FDCWD, packageFile.c_str(), root.Fd(), kKeptPackageName) == 0;
+    return os::RenameInto(packageFile, root.Dir(), kKeptPackageName);
 }
 
 bool HasKeptPackage(const os::TreeRoot& root) { return IsRegularEntry(root, kKeptPackageName); }
 
-void RemoveKeptPackage(const os::TreeRoot& root) { ::unlinkat(root.Fd(), kKeptPackageName, 0); }
+void RemoveKeptPackage(const os::TreeRoot& root) { root.Dir().RemoveFile(kKeptPackageName); }
 
 }  // namespace install

@@ -30,7 +30,7 @@ bool InstallationUnfinished(const os::TreeRoot& root);
 
 // Moves the package file (a path on the installation's file system) beside
 // the journal, where it is kept until the installation is committed.
-bool KeepPackage(const os::TreeRoot& root, const std::string& packageFile);
+bool KeepPackage(const os::TreeRoot& root, const os::NativeString& packageFile);
 bool HasKeptPackage(const os::TreeRoot& root);
 void RemoveKeptPackage(const os::TreeRoot& root);
 

@@ -2,27 +2,26 @@
 
 #include "launcher/install/fs_path.h"
 #include "platform/os/file_range.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/entry_status.h"
 
 #include <algorithm>
 #include <bit>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace pack {
 namespace {
 
 // Checks the header and yields the record count for the given record
 // size.
-bool ReadHeader(int fd, std::uint32_t recordSize, std::uint32_t& count)
+bool ReadHeader(const os::FileHandle& fd, std::uint32_t recordSize, std::uint32_t& count)
 {
     unsigned char header[kHeaderSize];
-    struct stat st {};
-    if (os::ReadAt(fd, 0, header, kHeaderSize) != static_cast<std::int64_t>(kHeaderSize) || ::fstat(fd, &st) != 0 ||
-        st.st_size < static_cast<off_t>(kHeaderSize)) {
+    os::EntryStatus st;
+    if (os::ReadAt(fd, 0, header, kHeaderSize) != static_cast<std::int64_t>(kHeaderSize) || !os::StatusOf(fd, st) ||
+        st.size < kHeaderSize) {
         return false;
     }
-    count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size) - kHeaderSize) / recordSize;
+    count = static_cast<std::uint32_t>(st.size - kHeaderSize) / recordSize;
     return true;
 }
 
@@ -34,7 +33,7 @@ constexpr bool kStoredAsInMemory = std::endian::native == std::endian::little;
 // read fails the whole load: records read as zeros would be written back
 // over the installed index.
 template <typename Record, typename Decode>
-bool ReadRecords(int fd, std::uint32_t count, std::vector<Record>& out, Decode decode)
+bool ReadRecords(const os::FileHandle& fd, std::uint32_t count, std::vector<Record>& out, Decode decode)
 {
     constexpr std::uint32_t recordSize = sizeof(Record);
     out.resize(count);
@@ -55,10 +54,7 @@ bool ReadRecords(int fd, std::uint32_t count, std::vector<Record>& out, Decode d
     return true;
 }
 
-os::UniqueFd OpenForReading(const wxString& path)
-{
-    return os::UniqueFd(::open(install::FsPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-}
+os::FileHandle OpenForReading(const wxString& path) { return os::OpenFileForReading(install::FsPath(path).native()); }
 
 }  // namespace
 
@@ -71,7 +67,7 @@ const unsigned char* StoredBytes(const PackIndexRecord* records, std::size_t cou
     return scratch.data();
 }
 
-bool LoadPackIndex(int fd, PackIndex& out)
+bool LoadPackIndex(const os::FileHandle& fd, PackIndex& out)
 {
     std::uint32_t count = 0;
     if (!ReadHeader(fd, kPackRecordSize, count)) return false;
@@ -81,19 +77,19 @@ bool LoadPackIndex(int fd, PackIndex& out)
 
 bool LoadPackIndex(const wxString& path, PackIndex& out)
 {
-    const os::UniqueFd fd = OpenForReading(path);
+    const os::FileHandle fd = OpenForReading(path);
     out.path = path;
-    return fd && LoadPackIndex(fd.Get(), out);
+    return fd && LoadPackIndex(fd, out);
 }
 
 bool LoadPatchIndex(const wxString& path, PatchIndex& out)
 {
-    const os::UniqueFd fd = OpenForReading(path);
+    const os::FileHandle fd = OpenForReading(path);
     std::uint32_t count = 0;
-    if (!fd || !ReadHeader(fd.Get(), kPatchRecordSize, count)) return false;
+    if (!fd || !ReadHeader(fd, kPatchRecordSize, count)) return false;
     out.path = path;
     out.count = count;
-    return ReadRecords(fd.Get(), count, out.records,
+    return ReadRecords(fd, count, out.records,
                        [](const unsigned char* p) { return PatchIndexRecord{DecodeRecord(p), Get32(p + kTargetSlot)}; });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "launcher/install/pack_format.h"
+#include "platform/os/file_handle.h"
 
 #include <wx/string.h>
 
@@ -34,7 +35,7 @@ struct PatchIndex {
 // header. A trailing partial record is ignored.
 bool LoadPackIndex(const wxString& path, PackIndex& out);
 // The same through an open file (out.path is left as it is).
-bool LoadPackIndex(int fd, PackIndex& out);
+bool LoadPackIndex(const os::FileHandle& fd, PackIndex& out);
 bool LoadPatchIndex(const wxString& path, PatchIndex& out);
 
 // The stored bytes of count records: the records themselves where the host

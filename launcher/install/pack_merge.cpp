@@ -6,14 +6,12 @@
 #include "launcher/install/fs_path.h"
 #include "launcher/install/pack_index.h"
 #include "platform/os/file_range.h"
+#include "platform/os/file_sync.h"
 
 #include <wx/filefn.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace pack {
@@ -52,7 +50,7 @@ struct IndexEdits {
 
 // Writes count records from firstSlot on; checksum accumulates the CRC-32
 // of the bytes written.
-bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
+bool WriteRecords(const os::FileHandle& fd, std::uint32_t firstSlot, const PackIndexRecord* records, std::size_t count,
                   std::uint32_t* checksum = nullptr)
 {
     // Batches keep the encoding small on a host that needs one.
@@ -73,7 +71,7 @@ bool WriteRecords(int fd, std::uint32_t firstSlot, const PackIndexRecord* record
 
 // Writes the edits; rewritten receives the CRC-32 of the rewritten records
 // (those from the first to the last changed one).
-bool WriteIndexEdits(int fd, const PackIndex& index, const IndexEdits& edits, std::uint32_t* rewritten = nullptr)
+bool WriteIndexEdits(const os::FileHandle& fd, const PackIndex& index, const IndexEdits& edits, std::uint32_t* rewritten = nullptr)
 {
     if (rewritten) *rewritten = 0;
     if (edits.AnyChanged() &&
@@ -169,16 +167,14 @@ std::size_t OrderForWriting(std::vector<CopyStep>& steps, std::uint64_t appendSt
 // a link in its own name.
 struct OpenPackFile {
     std::string relative;
-    os::UniqueFd fd;
-    struct stat st {};
+    os::FileHandle fd;
+    os::EntryStatus st;
 
     bool Open(const install::InstallDir& dir, const std::string& name)
     {
         relative = name;
-        std::string leaf;
-        const os::UniqueFd parent = dir.Root().OpenParent(name, leaf);
-        fd = os::UniqueFd(parent ? ::openat(parent.Get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1);
-        return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+        fd = dir.Root().OpenFile(name, os::FileAccess::kReadWrite);
+        return fd && os::StatusOf(fd, st) && st.IsFile();
     }
 };
 
@@ -186,21 +182,21 @@ install::FileUndo UndoOf(const OpenPackFile& file)
 {
     install::FileUndo undo;
     undo.relative = file.relative;
-    undo.device = file.st.st_dev;
-    undo.inode = file.st.st_ino;
-    undo.size = static_cast<std::uint64_t>(file.st.st_size);
+    undo.device = file.st.identity.volume;
+    undo.inode = file.st.identity.file;
+    undo.size = file.st.size;
     return undo;
 }
 
 // Keeps the original bytes from..to (cut at the original end) for the undo.
 bool SaveRegion(const OpenPackFile& file, std::uint64_t from, std::uint64_t to, install::FileUndo& undo)
 {
-    to = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(file.st.st_size));
+    to = std::min<std::uint64_t>(to, file.st.size);
     if (from >= to) return true;
     install::FileUndo::Region& region = undo.regions.emplace_back();
     region.offset = from;
     region.bytes.resize(static_cast<std::size_t>(to - from));
-    return os::ReadAt(file.fd.Get(), from, region.bytes.data(), to - from) == static_cast<std::int64_t>(to - from);
+    return os::ReadAt(file.fd, from, region.bytes.data(), to - from) == static_cast<std::int64_t>(to - from);
 }
 
 // Records what undoes the index edits: the records they rewrite (as
@@ -229,12 +225,12 @@ bool RecordIndexUndo(install::InstallJournal& journal, const OpenPackFile& file,
 bool RecordDone(install::InstallJournal& journal, const OpenPackFile& file, std::uint64_t from, std::uint64_t to,
                 std::uint32_t checksum)
 {
-    struct stat st {};
-    if (::fstat(file.fd.Get(), &st) != 0) return false;
+    os::EntryStatus st;
+    if (!os::StatusOf(file.fd, st)) return false;
     install::FileDone done;
     done.relative = file.relative;
-    done.inode = st.st_ino;
-    done.size = static_cast<std::uint64_t>(st.st_size);
+    done.inode = st.identity.file;
+    done.size = st.size;
     done.checkFrom = from;
     done.checkTo = to;
     done.checksum = checksum;
@@ -254,7 +250,8 @@ bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackI
     install::InstallJournal* journal = dir.Journal();
     if (journal && (!RecordIndexUndo(*journal, index, loaded, edits) || !journal->Sync())) return false;
     std::uint32_t checksum = 0;
-    if (!WriteIndexEdits(index.fd.Get(), loaded, edits, &checksum)) return false;
+    if (!WriteIndexEdits(index.fd, loaded, edits, &checksum)) return false;
+    if (journal) os::StartWriteback(index.fd);
     return !journal || RecordIndexDone(*journal, index, edits, checksum);
 }
 
@@ -263,9 +260,9 @@ bool WriteIndex(install::InstallDir& dir, const OpenPackFile& index, const PackI
 // index where the merge needs a patch.
 void WarnOfWholeIndex(InstallLog* log, const wxString& packageIndexPath)
 {
-    struct stat st {};
-    if (!log || ::stat(install::FsPath(packageIndexPath).c_str(), &st) != 0 || st.st_size < kHeaderSize) return;
-    const std::uint64_t records = static_cast<std::uint64_t>(st.st_size) - kHeaderSize;
+    os::EntryStatus st;
+    if (!log || !os::PathStatus(install::FsPath(packageIndexPath).native(), st, true) || st.size < kHeaderSize) return;
+    const std::uint64_t records = st.size - kHeaderSize;
     if (records % kPackRecordSize != 0 || records % kPatchRecordSize == 0) return;
     log->Warning(LOCATED_TEXT("%s(%d): %s holds whole index records, not a patch: a package made from an empty tree "
                               "(a full package) was installed over an installation, or a \".tre\" package was named "
@@ -277,11 +274,11 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
                 const OpenPackFile& index, const PatchIndex& patch, PackIndex& installed,
                 const wxString& installedIndexPath, const wxString& packageIndexPath, InstallLog* log)
 {
-    const os::UniqueFd packageData(::open(install::FsPath(packageDataPath).c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat packageSt {};
-    if (!packageData || ::fstat(packageData.Get(), &packageSt) != 0) return false;
-    const std::uint64_t packageSize = static_cast<std::uint64_t>(packageSt.st_size);
-    const std::uint64_t dataEnd = static_cast<std::uint64_t>(data.st.st_size);
+    const os::FileHandle packageData = os::OpenFileForReading(install::FsPath(packageDataPath).native());
+    os::EntryStatus packageSt;
+    if (!packageData || !os::StatusOf(packageData, packageSt)) return false;
+    const std::uint64_t packageSize = packageSt.size;
+    const std::uint64_t dataEnd = data.st.size;
 
     std::vector<CopyStep> steps;
     IndexEdits edits;
@@ -303,7 +300,7 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
         return false;
     }
     const std::size_t inPlace = OrderForWriting(steps, dataEnd);
-    EntryCopier copier(packageData.Get(), packageSize, data.fd.Get());
+    EntryCopier copier(packageData, packageSize, data.fd);
     for (std::size_t i = 0; i < steps.size();) {
         // Entries that follow each other in both files move as one.
         CopyStep stretch = steps[i];
@@ -318,9 +315,12 @@ bool ApplyPatch(install::InstallDir& dir, const wxString& packageDataPath, const
         }
     }
     if (!copier.Finish()) return false;
+    // The installation flushes everything at its end; writing starts now
+    // (on Windows, which flushes no whole file system, it is flushed here).
+    if (journal) os::StartWriteback(data.fd);
     // Data first: an interruption leaves the index on the old entries.
     std::uint32_t checksum = 0;
-    if (!WriteIndexEdits(index.fd.Get(), installed, edits, &checksum)) return false;
+    if (!WriteIndexEdits(index.fd, installed, edits, &checksum)) return false;
     // The data file is known by its length: a checksum of what was
     // appended would read it all back.
     return !journal || (RecordDone(*journal, data, 0, 0, 0) && RecordIndexDone(*journal, index, edits, checksum));
@@ -374,7 +374,7 @@ bool MergeDataFiles(install::InstallDir& dir, const wxString& packageIndexPath, 
     const wxString packageDataPath = packageIndexPath.Left(static_cast<std::size_t>(packageDot));
     const wxString installedIndexPath = dir.FullPath(indexRelative);
 
-    struct stat st {};
+    os::EntryStatus st;
     if (!dir.Root().StatEntry(dataRelative, st)) {
         if (InstallNewPack(dir, packageDataPath, packageIndexPath, dataRelative, indexRelative)) return true;
         if (log) {
@@ -395,7 +395,7 @@ bool MergeDataFiles(install::InstallDir& dir, const wxString& packageIndexPath, 
     OpenPackFile data, index;
     PackIndex installed;
     PatchIndex patch;
-    if (!data.Open(dir, dataRelative) || !index.Open(dir, indexRelative) || !LoadPackIndex(index.fd.Get(), installed) ||
+    if (!data.Open(dir, dataRelative) || !index.Open(dir, indexRelative) || !LoadPackIndex(index.fd, installed) ||
         !LoadPatchIndex(packageDataPath + wxS(".i"), patch)) {
         if (log) {
             log->Error(LOCATED_TEXT("%s(%d): %s file or %s file load error ,may be the file format wrong! ",
@@ -417,7 +417,7 @@ bool MergeDataFiles(const wxString& packageIndexPath, const wxString& installedI
 
 bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, const std::string& indexRelative)
 {
-    struct stat st {};
+    os::EntryStatus st;
     OpenPackFile index;
     PackIndex installed;
     IndexEdits edits;
@@ -428,17 +428,17 @@ bool PatchIndexFile(install::InstallDir& dir, const wxString& packageIndexPath, 
             return false;
         }
         // A copy that cannot be loaded keeps its bytes.
-        if (!LoadPackIndex(index.fd.Get(), installed) || installed.count == 0) return true;
+        if (!LoadPackIndex(index.fd, installed) || installed.count == 0) return true;
         for (PackIndexRecord& record : installed.records) record.dataOffset = kNotPresent;
         edits.firstChanged = 0;
         edits.lastChanged = installed.count - 1;
         // Created by this installation: undone by removing it.
-        return WriteIndexEdits(index.fd.Get(), installed, edits);
+        return WriteIndexEdits(index.fd, installed, edits);
     }
     if (!wxFileExists(packageIndexPath)) return false;
     PatchIndex patch;
     if (!LoadPatchIndex(packageIndexPath, patch) || !index.Open(dir, indexRelative) ||
-        !LoadPackIndex(index.fd.Get(), installed)) {
+        !LoadPackIndex(index.fd, installed)) {
         return false;
     }
     for (const PatchIndexRecord& p : patch.records) {

@@ -12,13 +12,12 @@
 #include "launcher/install/install_state.h"
 #include "launcher/install/pack_merge.h"
 #include "launcher/install/tree_bytes.h"
+#include "platform/os/entry_status.h"
 
 #include <wx/dir.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <array>
-#include <sys/stat.h>
 
 namespace install {
 namespace {
@@ -74,8 +73,8 @@ void CountDirectoryAndReport(const InstallTarget& target, const wxString& path)
 
 bool IsDirectory(const wxString& path)
 {
-    struct stat st {};
-    return ::lstat(FsPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    os::EntryStatus st;
+    return os::PathStatus(FsPath(path).native(), st) && st.IsDirectory();
 }
 
 bool HasEntries(const wxString& path)

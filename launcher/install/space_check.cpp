@@ -2,10 +2,10 @@
 
 #include "launcher/install/fs_path.h"
 #include "launcher/install/zip_extract.h"
+#include "platform/os/entry_status.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <system_error>
 
@@ -28,8 +28,8 @@ bool AvailableBytes(const std::filesystem::path& path, std::uint64_t& out)
 
 std::uint64_t RegularFileSize(const std::filesystem::path& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    os::EntryStatus st;
+    return os::PathStatus(path.native(), st) && st.IsFile() ? st.size : 0;
 }
 
 std::string Lower(std::string text)

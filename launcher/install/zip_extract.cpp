@@ -2,8 +2,8 @@
 
 #include "platform/os/file_modes.h"
 #include "platform/os/replace_file.h"
+#include "platform/os/directory.h"
 #include "platform/os/text_conv.h"
-#include "platform/os/unique_fd.h"
 
 #include <unzip.h>
 
@@ -13,21 +13,20 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace unpack {
 
 namespace {
 
-using os::UniqueFd;
-
 constexpr std::size_t kBufferBytes = 256 * 1024;
 constexpr unsigned kHostUnix = 3;
 constexpr unsigned kHostMacOsX = 19;
 constexpr std::uint32_t kDosDirectory = 0x10;
+// The file type bits of a Unix mode as archives store it.
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
+constexpr std::uint32_t kUnixLink = 0120000;
 constexpr std::uint16_t kExtendedTimestamp = 0x5455;
 // Temporary names of a file being written: ".~unzip", ".~unzip1", ...
 constexpr const char* kTemporaryName = ".~unzip";
@@ -78,14 +77,14 @@ struct Entry {
     std::vector<std::string> components;
     bool isDirectory = false;
     bool isLink = false;
-    mode_t mode = 0644;
+    std::uint32_t mode = 0644;
     std::time_t mtime = 0;
     std::uint64_t size = 0;
 };
 
 struct DirectoryStamp {
     std::vector<std::string> components;
-    mode_t mode;
+    std::uint32_t mode;
     std::time_t mtime;
 };
 
@@ -173,18 +172,18 @@ bool ReadEntry(unzFile zip, Entry& entry)
     entry.isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
     const unsigned host = static_cast<unsigned>(info.version >> 8);
     const auto attributes = static_cast<std::uint32_t>(info.external_fa);
-    const auto unixMode = static_cast<mode_t>(attributes >> 16);
+    const std::uint32_t unixMode = attributes >> 16;
     const bool unixAttributes = (host == kHostUnix || host == kHostMacOsX) && unixMode != 0;
     if (unixAttributes) {
-        entry.isLink = S_ISLNK(unixMode);
-        if (S_ISDIR(unixMode)) entry.isDirectory = true;
+        entry.isLink = (unixMode & kUnixTypeMask) == kUnixLink;
+        if ((unixMode & kUnixTypeMask) == kUnixDirectory) entry.isDirectory = true;
     } else if (attributes & kDosDirectory) {
         entry.isDirectory = true;
     }
     // Set-id and sticky bits and write access for others from a download
     // are never applied, and the launcher keeps the access it needs to
     // install and remove the tree.
-    const mode_t ownerAccess = entry.isDirectory ? 0700 : 0600;
+    const std::uint32_t ownerAccess = entry.isDirectory ? 0700 : 0600;
     if (unixAttributes) {
         entry.mode = os::InstalledMode(unixMode) | ownerAccess;
     } else {
@@ -215,25 +214,25 @@ std::string RefusalOf(const Entry& entry, const std::string& destDir)
 // Opens (and with create, makes) the directory chain below root without
 // following a symbolic link. reason says why it failed; refused is set when
 // the chain passes through a symbolic link.
-UniqueFd OpenDirectories(int root, const std::vector<std::string>& components, std::size_t count, bool create,
-                         std::string& reason, bool& refused)
+os::Directory OpenDirectories(const os::Directory& root, const std::vector<std::string>& components, std::size_t count,
+                              bool create, std::string& reason, bool& refused)
 {
-    UniqueFd current(::dup(root));
+    os::Directory current = root.Duplicate();
     if (!current) {
         reason = SystemReason(errno);
         return {};
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const char* part = components[i].c_str();
-        if (create && ::mkdirat(current.Get(), part, 0755) != 0 && errno != EEXIST) {
+        const std::string& part = components[i];
+        if (create && !current.MakeDirectory(part, 0755) && errno != EEXIST) {
             reason = "cannot create directory " + components[i] + ": " + SystemReason(errno);
             return {};
         }
-        UniqueFd next(::openat(current.Get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        os::Directory next = current.OpenSubdirectory(part);
         if (!next) {
             const int error = errno;
-            struct stat st {};
-            if (::fstatat(current.Get(), part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            os::EntryStatus st;
+            if (current.Status(part, st) && st.IsLink()) {
                 refused = true;
                 reason = "passes through the symbolic link " + components[i];
             } else {
@@ -246,16 +245,11 @@ UniqueFd OpenDirectories(int root, const std::vector<std::string>& components, s
     return current;
 }
 
-void StampTimes(int fd, std::time_t mtime)
-{
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ::futimens(fd, times);
-}
 
 // Writes the entry's data to a temporary sibling and renames it over the
 // name, so that an existing file (or a link planted in its place) is
 // replaced rather than written through.
-std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<char>& buffer)
+std::string WriteFile(unzFile zip, const Entry& entry, const os::Directory& parent, std::vector<char>& buffer)
 {
     const std::string& name = entry.components.back();
     // The temporary name must not be that of an entry extracted before,
@@ -289,7 +283,7 @@ std::string WriteFile(unzFile zip, const Entry& entry, int parent, std::vector<c
     }
     if (reason.empty() && reader.Close() != UNZ_OK) reason = "data does not match its checksum";
     if (!reason.empty()) return reason;
-    StampTimes(out.Fd(), entry.mtime);
+    os::SetFileTimes(out.File(), entry.mtime);
     // Closing reports a failed write-back; the rename then replaces
     // whatever the name held, a link included.
     if (!out.Commit(os::Durability::kDeferred)) return "cannot write or replace: " + SystemReason(errno);
@@ -326,7 +320,7 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
     if (!zip.get() || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return result;
     std::error_code ec;
     std::filesystem::create_directories(destDir, ec);
-    UniqueFd root(::open(destDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const os::Directory root = os::Directory::OpenPath(destDir);
     if (!root) return result;
     result.opened = true;
 
@@ -344,11 +338,11 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
         bool refused = !reason.empty();
         if (!refused) {
             const std::size_t parents = entry.components.size() - (entry.isDirectory ? 0 : 1);
-            UniqueFd parent = OpenDirectories(root.Get(), entry.components, parents, true, reason, refused);
+            const os::Directory parent = OpenDirectories(root, entry.components, parents, true, reason, refused);
             if (parent && entry.isDirectory) {
                 directories.push_back({entry.components, entry.mode, entry.mtime});
             } else if (parent) {
-                reason = WriteFile(zip.get(), entry, parent.Get(), buffer);
+                reason = WriteFile(zip.get(), entry, parent, buffer);
             }
         }
         if (refused) {
@@ -365,10 +359,10 @@ ExtractResult ExtractArchive(const std::string& archivePath, const std::string& 
     for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
         std::string reason;
         bool refused = false;
-        UniqueFd dir = OpenDirectories(root.Get(), it->components, it->components.size(), false, reason, refused);
+        const os::Directory dir = OpenDirectories(root, it->components, it->components.size(), false, reason, refused);
         if (!dir) continue;
-        ::fchmod(dir.Get(), it->mode);
-        StampTimes(dir.Get(), it->mtime);
+        os::SetPermissions(dir.Handle(), it->mode);
+        os::SetFileTimes(dir.Handle(), it->mtime);
     }
     return result;
 }

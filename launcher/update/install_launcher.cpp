@@ -20,7 +20,6 @@
 #include "platform/os/replace_file.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -55,24 +54,24 @@ bool RecoverSelfUpdate(const os::TreeRoot& root, RunLogSink& log)
         log.Warning(LOCATED_TEXT("%s(%d): the interrupted launcher update was completed"));
         return true;
     case install::SelfUpdateState::kBusy:
-        log.Error(LOCATED_TEXT("%s(%d): launcherupdate.exe is still installing into %s", wxString::FromUTF8(root.Path())));
+        log.Error(LOCATED_TEXT("%s(%d): launcherupdate.exe is still installing into %s", install::FromFsPath(root.Path())));
         return false;
     case install::SelfUpdateState::kFailed: break;
     }
-    log.Error(LOCATED_TEXT("%s(%d): cannot recover the interrupted launcher update in %s", wxString::FromUTF8(root.Path())));
+    log.Error(LOCATED_TEXT("%s(%d): cannot recover the interrupted launcher update in %s", install::FromFsPath(root.Path())));
     return false;
 }
 
 bool RecoverPackageInstall(const os::TreeRoot& root, RunLogSink& log)
 {
     // A version save cut short leaves its temporary file behind.
-    ::unlinkat(root.Fd(), ("version.ini" + os::ReplaceOptions().tempSuffix).c_str(), 0);
+    root.Dir().RemoveFile("version.ini" + os::ReplaceOptions().tempSuffix);
     const install::RecoveryReport report =
         install::RecoverInstall(root, CurrentVersion(), [](const std::string& version) {
             VersionRecord::Instance().SetVersion(wxString::FromUTF8(version));
             return VersionRecord::Instance().Save();
         });
-    const wxString journal = wxString::FromUTF8(root.Path() + install::kJournalName);
+    const wxString journal = install::FromFsPath(root.Path()) + install::kJournalName;
     if (report.damaged) {
         log.Warning(LOCATED_TEXT("%s(%d): %s ends in a damaged record; the records before it were used", journal));
     }
@@ -102,7 +101,7 @@ bool RecoverPackageInstall(const os::TreeRoot& root, RunLogSink& log)
         log.Warning(LOCATED_TEXT("%s(%d): %s held no usable record; it was removed and nothing was changed", journal));
         return true;
     case install::RecoveryOutcome::kBusy:
-        log.Error(LOCATED_TEXT("%s(%d): another process is installing into %s", wxString::FromUTF8(root.Path())));
+        log.Error(LOCATED_TEXT("%s(%d): another process is installing into %s", install::FromFsPath(root.Path())));
         return false;
     case install::RecoveryOutcome::kFailed: break;
     }
@@ -130,7 +129,7 @@ void CompleteFromKeptPackage(LauncherFrameWnd& frame, const os::TreeRoot& root, 
     const wxString unpackDir = frame.instanceDir + wxS("temp/") + install::kKeptPackageName;
     install::SpaceNeed need;
     if (!frame.HasRoom(install::SpaceToUnpack(archive, need), need, frame.instanceDir)) return;
-    os::RemoveTree(root.Fd(), std::string("temp/") + install::kKeptPackageName);
+    if (const os::Directory temp = root.OpenDirectory("temp")) os::RemoveTree(temp, install::kKeptPackageName);
     const unpack::ExtractResult extracted =
         unpack::ExtractArchive(install::FsPath(archive).native(), install::FsPath(unpackDir).native(), {});
     if (!extracted.Succeeded() || !extracted.refused.empty()) {

@@ -25,7 +25,7 @@ bool WriteAll(int fd, const char* data, size_t n)
 
 }  // namespace
 
-HashingWriter::HashingWriter(int fd) : fd_(fd), worker_([this] { Work(); }) {}
+HashingWriter::HashingWriter(const os::FileHandle& file) : file_(file), worker_([this] { Work(); }) {}
 
 HashingWriter::~HashingWriter()
 {
@@ -52,7 +52,7 @@ void HashingWriter::Work()
         idle_ = false;
         lock.unlock();
         std::string error;
-        if (os::ReadAt(fd_, at, buffer.get(), n) != static_cast<std::int64_t>(n))
+        if (os::ReadAt(file_, at, buffer.get(), n) != static_cast<std::int64_t>(n))
             error = "the file changed while it was being hashed";
         else if (!hash_.Update(buffer.get(), static_cast<size_t>(n)))
             error = "hashing failed";
@@ -81,7 +81,7 @@ bool HashingWriter::Append(const char* data, size_t size)
         std::lock_guard lock(mutex_);
         if (!error_.empty()) return false;
     }
-    const bool wrote = WriteAll(fd_, data, size);
+    const bool wrote = WriteAll(file_.Get(), data, size);
     std::lock_guard lock(mutex_);
     if (!wrote && error_.empty()) error_ = std::string("cannot write the file: ") + std::strerror(errno);
     if (error_.empty()) Publish(size);
@@ -108,7 +108,7 @@ bool HashingWriter::Restart()
     std::unique_lock lock(mutex_);
     Drain(lock);
     if (!error_.empty()) return false;
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    if (::ftruncate(file_.Get(), 0) != 0 || ::lseek(file_.Get(), 0, SEEK_SET) != 0) {
         error_ = std::string("cannot restart the file: ") + std::strerror(errno);
         return false;
     }

@@ -7,6 +7,8 @@
 
 #include "sha256.h"
 
+#include "platform/os/file_handle.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,9 +19,9 @@ namespace liveupdate {
 
 class HashingWriter {
 public:
-    // fd: the open file, readable and writable, positioned at its end; it
-    // must outlive this object.
-    explicit HashingWriter(int fd);
+    // file: the open file, readable and writable, positioned at its end;
+    // it must outlive this object.
+    explicit HashingWriter(const os::FileHandle& file);
     ~HashingWriter();
     HashingWriter(const HashingWriter&) = delete;
     HashingWriter& operator=(const HashingWriter&) = delete;
@@ -47,7 +49,7 @@ private:
     // Makes the written bytes available to the worker; lock must be held.
     void Publish(std::uint64_t bytes);
 
-    const int fd_;
+    const os::FileHandle& file_;
     Sha256 hash_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -191,7 +191,7 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     os::UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
     if (!fd) return Fail(target, -1, "cannot open " + target.path + ": " + std::strerror(errno));
     // Declared after fd: the writer's thread ends before the file closes.
-    HashingWriter writer(fd.Get());
+    HashingWriter writer(fd);
     std::uint64_t offset = 0;
     if (resume && !HashExistingPart(fd.Get(), target.size, writer, offset)) {
         offset = 0;

@@ -1,14 +1,12 @@
 #include "journal_file.h"
 
+#include "entry_status.h"
+#include "file_lock.h"
 #include "file_range.h"
 #include "file_sync.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace os {
@@ -42,14 +40,6 @@ std::uint32_t Checksum(const char* length, std::uint8_t type, std::string_view p
         crc = crc32(crc, reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size()));
     }
     return static_cast<std::uint32_t>(crc);
-}
-
-bool Lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
-
-bool SyncDirectory(int dirFd)
-{
-    const UniqueFd dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir && SyncFile(dir.Get());
 }
 
 }  // namespace
@@ -122,40 +112,41 @@ RecordParser& RecordParser::Bytes(std::string& out)
     return *this;
 }
 
-bool JournalFile::Create(int dirFd, const std::string& name)
+bool JournalFile::Create(const Directory& dir, const std::string& name)
 {
     Close();
-    fd_ = UniqueFd(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    fd_ = dir.OpenFile(name, FileAccess::kReadWrite, Creation::kCreateNew, 0644);
     if (!fd_) return false;
-    dirFd_ = dirFd;
+    dir_ = &dir;
     name_ = name;
     end_ = 0;
-    if (!Lock(fd_.Get()) || !SyncDirectory(dirFd)) {
+    if (TryLockExclusive(fd_) != LockResult::kLocked || !dir.Sync()) {
         Close();
         return false;
     }
     return true;
 }
 
-JournalFile::OpenResult JournalFile::OpenExisting(int dirFd, const std::string& name)
+JournalFile::OpenResult JournalFile::OpenExisting(const Directory& dir, const std::string& name)
 {
     Close();
     // The owner may remove the journal between our open and our lock; the
     // name is then checked again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle fd = dir.OpenFile(name, FileAccess::kReadWrite);
         if (!fd) return errno == ENOENT ? OpenResult::kMissing : OpenResult::kFailed;
-        if (!Lock(fd.Get())) return errno == EWOULDBLOCK ? OpenResult::kBusy : OpenResult::kFailed;
-        struct stat opened {}, named {};
-        if (::fstat(fd.Get(), &opened) != 0) return OpenResult::kFailed;
-        if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
-            continue;
+        switch (TryLockExclusive(fd)) {
+        case LockResult::kLocked: break;
+        case LockResult::kBusy: return OpenResult::kBusy;
+        case LockResult::kFailed: return OpenResult::kFailed;
         }
+        EntryStatus opened, named;
+        if (!StatusOf(fd, opened)) return OpenResult::kFailed;
+        if (!dir.Status(name, named) || opened.identity != named.identity) continue;
         fd_ = std::move(fd);
-        dirFd_ = dirFd;
+        dir_ = &dir;
         name_ = name;
-        end_ = static_cast<std::uint64_t>(opened.st_size);
+        end_ = opened.size;
         return OpenResult::kOpened;
     }
     return OpenResult::kMissing;
@@ -165,13 +156,13 @@ bool JournalFile::ReadAll(std::vector<JournalRecord>& out, bool& damaged)
 {
     out.clear();
     damaged = false;
-    struct stat st {};
-    if (!fd_ || ::fstat(fd_.Get(), &st) != 0) return false;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    EntryStatus st;
+    if (!fd_ || !StatusOf(fd_, st)) return false;
+    const std::uint64_t size = st.size;
     std::uint64_t at = 0;
     while (at < size) {
         char head[kRecordHead];
-        if (size - at < kRecordHead || ReadAt(fd_.Get(), at, head, kRecordHead) != static_cast<std::int64_t>(kRecordHead)) {
+        if (size - at < kRecordHead || ReadAt(fd_, at, head, kRecordHead) != static_cast<std::int64_t>(kRecordHead)) {
             break;
         }
         const std::uint32_t length = Get32(head);
@@ -179,7 +170,7 @@ bool JournalFile::ReadAll(std::vector<JournalRecord>& out, bool& damaged)
         JournalRecord record;
         record.type = static_cast<std::uint8_t>(head[8]);
         record.payload.resize(length);
-        if (ReadAt(fd_.Get(), at + kRecordHead, record.payload.data(), length) != static_cast<std::int64_t>(length)) {
+        if (ReadAt(fd_, at + kRecordHead, record.payload.data(), length) != static_cast<std::int64_t>(length)) {
             return false;
         }
         if (Checksum(head, record.type, record.payload) != Get32(head + 4)) break;
@@ -196,7 +187,7 @@ bool JournalFile::Append(std::uint8_t type, std::string_view payload)
 {
     if (!fd_ || payload.size() > kMaxPayload) return false;
     if (cutPending_) {
-        if (::ftruncate(fd_.Get(), static_cast<off_t>(end_)) != 0) return false;
+        if (!Truncate(fd_, end_)) return false;
         cutPending_ = false;
     }
     std::string record(kRecordHead, '\0');
@@ -204,19 +195,22 @@ bool JournalFile::Append(std::uint8_t type, std::string_view payload)
     record[8] = static_cast<char>(type);
     Put32(record.data() + 4, Checksum(record.data(), type, payload));
     record.append(payload);
-    if (!WriteAt(fd_.Get(), end_, record.data(), record.size())) return false;
+    if (!WriteAt(fd_, end_, record.data(), record.size())) return false;
     end_ += record.size();
     return true;
 }
 
-bool JournalFile::Sync() { return fd_ && SyncFile(fd_.Get()); }
+bool JournalFile::Sync() { return fd_ && SyncFile(fd_); }
 
 bool JournalFile::Remove()
 {
     if (!fd_) return false;
-    const bool removed = ::unlinkat(dirFd_, name_.c_str(), 0) == 0 || errno == ENOENT;
+    // Removed while the lock is held, so that no other process takes over a
+    // finished journal. (Windows lets the name go when the handle closes,
+    // right after.)
+    const bool removed = dir_->RemoveFile(name_) || errno == ENOENT;
     Close();
-    return removed && SyncDirectory(dirFd_);
+    return removed && dir_->Sync();
 }
 
 void JournalFile::Close()

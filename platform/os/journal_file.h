@@ -6,7 +6,8 @@
 // second process never acts on a change still in progress.
 #pragma once
 
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/file_handle.h"
 
 #include <cstdint>
 #include <string>
@@ -55,13 +56,13 @@ class JournalFile {
 public:
     enum class OpenResult { kOpened, kMissing, kBusy, kFailed };
 
-    // Creates the journal name in the directory dirFd (which must stay open
+    // Creates the journal name in the directory dir (which must stay open
     // while the journal is used); fails when one exists. The new name is
     // on disk (the directory synced) before this returns.
-    bool Create(int dirFd, const std::string& name);
+    bool Create(const Directory& dir, const std::string& name);
     // Opens an existing journal and takes its lock; kBusy while another
     // process holds it.
-    OpenResult OpenExisting(int dirFd, const std::string& name);
+    OpenResult OpenExisting(const Directory& dir, const std::string& name);
     bool IsOpen() const { return static_cast<bool>(fd_); }
 
     // The valid records, in order. damaged tells whether bytes followed the
@@ -76,9 +77,9 @@ public:
     void Close();
 
 private:
-    int dirFd_ = -1;
+    const Directory* dir_ = nullptr;
     std::string name_;
-    UniqueFd fd_;
+    FileHandle fd_;
     std::uint64_t end_ = 0;
     bool cutPending_ = false;
 };

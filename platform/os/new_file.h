@@ -4,18 +4,25 @@
 // it starts.
 #pragma once
 
+#include "platform/os/file_handle.h"
+#include "platform/os/text_conv.h"
+
 #include <cstdio>
 #include <string>
 
 namespace os {
 
 // Creates path, or empties it when it exists, for writing ("w") or for
-// writing and reading back (readBack, "w+"); mode 0644 for a new file,
-// close-on-exec. Null when it cannot be opened (errno says why).
-std::FILE* CreateStreamFile(const std::string& path, bool readBack);
+// writing and reading back (readBack, "w+"); mode 0644 for a new file
+// (POSIX), not inherited by child processes. Null when it cannot be opened (errno says why).
+std::FILE* CreateStreamFile(const NativeString& path, bool readBack);
+
+// A C stream on a second handle of the open file (closing the stream
+// leaves file open), with an fopen mode; null when it cannot be made.
+std::FILE* StreamOnDuplicate(const FileHandle& file, const char* mode);
 
 // Creates path empty with mode 0644 unless it exists; true when a regular
 // file is there afterwards.
-bool CreateEmptyFileIfMissing(const std::string& path);
+bool CreateEmptyFileIfMissing(const NativeString& path);
 
 }  // namespace os

@@ -4,12 +4,14 @@
 // whole file.
 #pragma once
 
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/file_handle.h"
+#include "platform/os/text_conv.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace os {
 
@@ -33,14 +35,15 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates tempName in the directory dirFd (which must stay open until
-    // the end) as a new, empty file with mode. An entry already there
-    // under that name (a leftover, or a planted link) is removed first and
-    // never followed; with removeExisting false it stays, and the result is
-    // false with errno EEXIST (for writers whose directory may hold a file
-    // of that name that is not theirs to remove).
-    bool Create(int dirFd, std::string targetName, std::string tempName, mode_t mode, bool removeExisting = true);
-    int Fd() const { return fd_.Get(); }
+    // Creates tempName in the directory dir (which must stay open until
+    // the end) as a new, empty file with the permission bits mode. An
+    // entry already there under that name (a leftover, or a planted link)
+    // is removed first and never followed; with removeExisting false it
+    // stays, and the result is false with errno EEXIST (for writers whose
+    // directory may hold a file of that name that is not theirs to remove).
+    bool Create(const Directory& dir, std::string targetName, std::string tempName, std::uint32_t mode,
+                bool removeExisting = true);
+    const FileHandle& File() const { return file_; }
     bool WriteAll(std::string_view bytes);
     // Flushes as durability asks, closes the file and renames it over the
     // target; with replace false only where no target exists yet. The
@@ -54,16 +57,17 @@ private:
     bool Flush(Durability durability);
     void Discard();
 
-    int dirFd_ = -1;
+    const Directory* dir_ = nullptr;
     std::string target_;
     std::string temp_;
-    UniqueFd fd_;
+    FileHandle file_;
+    std::uint64_t written_ = 0;
 };
 
 struct ReplaceOptions {
-    // Mode of the new file; by default that of the file it replaces, or
-    // 0644 when there is none.
-    std::optional<mode_t> mode;
+    // Permission bits of the new file; by default those of the file it
+    // replaces, or 0644 when there is none.
+    std::optional<std::uint32_t> mode;
     // False: fail when the target exists (it is then left alone).
     bool replace = true;
     Durability durability = Durability::kContent;
@@ -72,14 +76,18 @@ struct ReplaceOptions {
     std::string tempSuffix = ".~new";
 };
 
-// Opens the directory that holds path (for the *at calls) and yields the
-// last component in name; an invalid handle when there is none.
-UniqueFd OpenParentDirectory(const std::string& path, std::string& name);
+// Opens the directory that holds path and yields the last component
+// (UTF-8) in name; an invalid handle when there is none.
+Directory OpenParentDirectory(const NativeString& path, std::string& name);
+
+// Renames the entry at path (a link is renamed, not followed) to toName in
+// the directory to; both on one file system.
+bool RenameInto(const NativeString& path, const Directory& to, const std::string& toName);
 
 // Writes bytes as the whole new content of path. Only a regular file (or a
 // missing one) is replaced. On failure path is untouched, errno tells why
 // and the result is false.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
+bool WriteFileReplacing(const NativeString& path, std::string_view bytes, const ReplaceOptions& options = {});
 
 // The same for the launcher's wide paths, keeping the file's mode, with
 // the content on disk before it takes the name.

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace os {
 namespace {
@@ -60,10 +57,10 @@ bool SyncDirectories(const TreeRoot& root, const std::set<std::string>& director
 {
     bool ok = true;
     for (const std::string& dir : directories) {
-        const UniqueFd fd = root.OpenDirectory(dir);
+        const Directory opened = root.OpenDirectory(dir);
         // A directory removed meanwhile was synced through its parent.
-        if (!fd && errno == ENOENT) continue;
-        ok = fd && SyncFile(fd.Get()) && ok;
+        if (!opened && errno == ENOENT) continue;
+        ok = opened && opened.Sync() && ok;
     }
     return ok;
 }
@@ -76,9 +73,9 @@ bool RollBack(const TreeRoot& root, const std::string& suffix, const ChangePlan&
     std::set<std::string> touched;
     for (const std::string& file : plan.files) {
         std::string leaf;
-        const UniqueFd parent = root.OpenParent(file, leaf);
+        const Directory parent = root.OpenParent(file, leaf);
         if (!parent) continue;
-        if (::unlinkat(parent.Get(), (leaf + suffix).c_str(), 0) == 0) {
+        if (parent.RemoveFile(leaf + suffix)) {
             touched.insert(ParentOf(file));
         } else if (errno != ENOENT) {
             ok = false;
@@ -86,8 +83,8 @@ bool RollBack(const TreeRoot& root, const std::string& suffix, const ChangePlan&
     }
     for (auto it = plan.directories.rbegin(); it != plan.directories.rend(); ++it) {
         std::string leaf;
-        const UniqueFd parent = root.OpenParent(*it, leaf);
-        if (parent && ::unlinkat(parent.Get(), leaf.c_str(), AT_REMOVEDIR) == 0) touched.insert(ParentOf(*it));
+        const Directory parent = root.OpenParent(*it, leaf);
+        if (parent && parent.RemoveEmptyDirectory(leaf)) touched.insert(ParentOf(*it));
     }
     return SyncDirectories(root, touched) && ok;
 }
@@ -99,12 +96,12 @@ bool RollForward(const TreeRoot& root, const std::string& suffix, const ChangePl
     std::set<std::string> touched;
     for (const std::string& file : plan.files) {
         std::string leaf;
-        const UniqueFd parent = root.OpenParent(file, leaf);
+        const Directory parent = root.OpenParent(file, leaf);
         if (!parent) {
             ok = false;
             continue;
         }
-        if (::renameat(parent.Get(), (leaf + suffix).c_str(), parent.Get(), leaf.c_str()) == 0) {
+        if (parent.Rename(leaf + suffix, parent, leaf)) {
             touched.insert(ParentOf(file));
         } else if (errno != ENOENT) {
             ok = false;
@@ -127,7 +124,7 @@ StagedReplace::~StagedReplace()
 
 bool StagedReplace::Plan(const std::vector<std::string>& newDirectories, const std::vector<std::string>& files)
 {
-    if (planned_ || !journal_.Create(root_.Fd(), journalName_)) return false;
+    if (planned_ || !journal_.Create(root_.Dir(), journalName_)) return false;
     planned_ = true;
     directories_ = newDirectories;
     files_ = files;
@@ -142,27 +139,27 @@ bool StagedReplace::MakeDirectories()
 {
     for (const std::string& dir : directories_) {
         std::string leaf;
-        const UniqueFd parent = root_.OpenParent(dir, leaf);
-        if (!parent || (::mkdirat(parent.Get(), leaf.c_str(), 0755) != 0 && errno != EEXIST)) return false;
+        const Directory parent = root_.OpenParent(dir, leaf);
+        if (!parent || (!parent.MakeDirectory(leaf, 0755) && errno != EEXIST)) return false;
     }
     return true;
 }
 
-bool StagedReplace::Stage(const std::string& relative, int sourceFd, mode_t mode)
+bool StagedReplace::Stage(const std::string& relative, const FileHandle& source, std::uint32_t mode)
 {
     if (std::find(files_.begin(), files_.end(), relative) == files_.end()) return false;
     std::string leaf;
-    const UniqueFd parent = root_.OpenParent(relative, leaf);
-    struct stat source {}, target {};
-    if (!parent || ::fstat(sourceFd, &source) != 0) return false;
+    const Directory parent = root_.OpenParent(relative, leaf);
+    EntryStatus sourceStatus, target;
+    if (!parent || !StatusOf(source, sourceStatus)) return false;
     // A directory in the target's place could never be renamed over.
-    if (::fstatat(parent.Get(), leaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(target.st_mode)) {
+    if (parent.Status(leaf, target) && target.IsDirectory()) {
         errno = EISDIR;
         return false;
     }
     ReplacementFile staged;
-    return staged.Create(parent.Get(), leaf, leaf + suffix_, mode) &&
-           CopyFileRange(sourceFd, 0, staged.Fd(), 0, static_cast<std::uint64_t>(source.st_size)) &&
+    return staged.Create(parent, leaf, leaf + suffix_, mode) &&
+           CopyFileRange(source, 0, staged.File(), 0, sourceStatus.size) &&
            staged.Keep(Durability::kContent);
 }
 
@@ -196,7 +193,7 @@ StagedRecovery RecoverStagedReplace(const TreeRoot& root, const std::string& jou
                                     const std::string& stageSuffix)
 {
     JournalFile journal;
-    switch (journal.OpenExisting(root.Fd(), journalName)) {
+    switch (journal.OpenExisting(root.Dir(), journalName)) {
     case JournalFile::OpenResult::kMissing: return StagedRecovery::kNothing;
     case JournalFile::OpenResult::kBusy: return StagedRecovery::kBusy;
     case JournalFile::OpenResult::kFailed: return StagedRecovery::kFailed;

@@ -14,8 +14,8 @@
 #include "platform/os/journal_file.h"
 #include "platform/os/tree_root.h"
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace os {
@@ -35,9 +35,9 @@ public:
     bool Plan(const std::vector<std::string>& newDirectories, const std::vector<std::string>& files);
     // Creates the planned directories.
     bool MakeDirectories();
-    // Writes the content of sourceFd as the new content of the planned
-    // file relative, beside it, with mode.
-    bool Stage(const std::string& relative, int sourceFd, mode_t mode);
+    // Writes the content of the open file source as the new content of
+    // the planned file relative, beside it, with the permission bits mode.
+    bool Stage(const std::string& relative, const FileHandle& source, std::uint32_t mode);
     // Commits and renames every staged file over its target.
     bool Commit();
     // Removes what was staged and the journal; the targets stay as they were.

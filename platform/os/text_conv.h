@@ -18,9 +18,11 @@ std::wstring FromUtf8(const std::string& bytes);
 #ifdef _WIN32
 using NativeString = std::wstring;
 inline NativeString NativePath(const std::wstring& path) { return path; }
+inline std::wstring FromNativePath(const NativeString& path) { return path; }
 #else
 using NativeString = std::string;
 inline NativeString NativePath(const std::wstring& path) { return ToUtf8(path); }
+inline std::wstring FromNativePath(const NativeString& path) { return FromUtf8(path); }
 #endif
 
 // Multibyte text of the user's default locale (LANG/LC_ALL; on Windows the

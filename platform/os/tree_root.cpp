@@ -1,49 +1,10 @@
 #include "tree_root.h"
 
+#include "replace_file.h"
+
 #include <cerrno>
-#include <dirent.h>
-#include <memory>
-#include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace os {
-namespace {
-
-bool IsDotDot(std::string_view name) { return name == ".."; }
-
-// Where openat2 cannot be used (kernels before it, sandboxes refusing it),
-// a walk that refuses every link on the way and every "..", which is
-// stricter than needed but never leaves the root.
-int OpenEachComponent(int rootFd, std::string_view relative, int flags)
-{
-    if (!relative.empty() && relative.front() == '/') {
-        errno = EXDEV;
-        return -1;
-    }
-    UniqueFd dir(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    if (!dir) return -1;
-    while (!relative.empty()) {
-        const std::size_t cut = relative.find('/');
-        const std::string name(relative.substr(0, cut));
-        relative = cut == std::string_view::npos ? std::string_view() : relative.substr(cut + 1);
-        if (name.empty() || name == ".") continue;
-        if (IsDotDot(name)) {
-            errno = EXDEV;
-            return -1;
-        }
-        const bool last = relative.find_first_not_of('/') == std::string_view::npos;
-        const int next = ::openat(dir.Get(), name.c_str(),
-                                  (last ? flags : (O_PATH | O_DIRECTORY)) | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return -1;
-        dir = UniqueFd(next);
-        if (last) return dir.Release();
-    }
-    return ::openat(dir.Get(), ".", flags | O_CLOEXEC);
-}
-
-}  // namespace
 
 void SplitLast(std::string_view relative, std::string_view& parent, std::string_view& leaf)
 {
@@ -58,72 +19,75 @@ void SplitLast(std::string_view relative, std::string_view& parent, std::string_
     }
 }
 
-bool RemoveTree(int parentFd, const std::string& name)
+bool RemoveTree(const Directory& parent, const std::string& name)
 {
-    if (::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    if (parent.RemoveFile(name) || errno == ENOENT) return true;
     if (errno != EISDIR && errno != EPERM) return false;
-    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
     bool ok = true;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string child = entry->d_name;
-        if (child != "." && child != "..") ok = RemoveTree(fd, child) && ok;
+    {
+        const Directory dir = parent.OpenSubdirectory(name);
+        std::vector<std::string> children;
+        if (!dir || !dir.List(children)) return false;
+        for (const std::string& child : children) ok = RemoveTree(dir, child) && ok;
     }
-    return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    return parent.RemoveEmptyDirectory(name) && ok;
 }
 
-bool TreeRoot::Open(const std::string& path)
+bool RemovePathTree(const NativeString& path)
 {
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    path_ = path;
-    if (!path_.empty() && path_.back() != '/') path_ += '/';
-    return static_cast<bool>(fd_);
+    std::string name;
+    const Directory parent = OpenParentDirectory(path, name);
+    return parent && RemoveTree(parent, name);
 }
 
-UniqueFd TreeRoot::OpenBeneath(std::string_view relative, int flags) const
-{
-    if (!fd_) return UniqueFd();
-    std::string name(relative);
-    if (name.empty()) name = ".";
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, fd_.Get(), name.c_str(), &how, sizeof how);
-    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-    // ENOSYS: a kernel without openat2. EPERM: a sandbox (a container's
-    // seccomp policy) refusing the call itself; with these flags openat2
-    // gives it for nothing else.
-    if (errno != ENOSYS && errno != EPERM) return UniqueFd();
-    return UniqueFd(OpenEachComponent(fd_.Get(), relative, flags));
-}
-
-UniqueFd TreeRoot::OpenDirectory(std::string_view relative) const
-{
-    return OpenBeneath(relative, O_RDONLY | O_DIRECTORY);
-}
-
-UniqueFd TreeRoot::OpenParent(std::string_view relative, std::string& leaf) const
-{
-    std::string_view parent, last;
-    SplitLast(relative, parent, last);
-    if (last.empty() || last == "." || IsDotDot(last) || (!relative.empty() && relative.front() == '/')) {
-        errno = EINVAL;
-        return UniqueFd();
-    }
-    leaf.assign(last);
-    return OpenBeneath(parent, O_PATH | O_DIRECTORY);
-}
-
-bool TreeRoot::StatEntry(std::string_view relative, struct stat& out) const
+bool TreeRoot::StatEntry(std::string_view relative, EntryStatus& out) const
 {
     std::string leaf;
-    const UniqueFd parent = OpenParent(relative, leaf);
-    return parent && ::fstatat(parent.Get(), leaf.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+    const Directory parent = OpenParent(relative, leaf);
+    return parent && parent.Status(leaf, out);
+}
+
+FileHandle TreeRoot::OpenFile(std::string_view relative, FileAccess access, Creation creation,
+                              std::uint32_t permissions) const
+{
+    std::string leaf;
+    const Directory parent = OpenParent(relative, leaf);
+    return parent ? parent.OpenFile(leaf, access, creation, permissions) : FileHandle();
+}
+
+bool TreeRoot::MakeDirectory(std::string_view relative, std::uint32_t permissions) const
+{
+    std::string leaf;
+    const Directory parent = OpenParent(relative, leaf);
+    return parent && parent.MakeDirectory(leaf, permissions);
+}
+
+bool TreeRoot::RemoveFile(std::string_view relative) const
+{
+    std::string leaf;
+    const Directory parent = OpenParent(relative, leaf);
+    return parent && parent.RemoveFile(leaf);
+}
+
+bool TreeRoot::RemoveEmptyDirectory(std::string_view relative) const
+{
+    std::string leaf;
+    const Directory parent = OpenParent(relative, leaf);
+    return parent && parent.RemoveEmptyDirectory(leaf);
+}
+
+bool TreeRoot::Rename(std::string_view from, std::string_view to, bool replace) const
+{
+    std::string fromLeaf, toLeaf;
+    const Directory fromParent = OpenParent(from, fromLeaf);
+    const Directory toParent = fromParent ? OpenParent(to, toLeaf) : Directory();
+    return toParent && fromParent.Rename(fromLeaf, toParent, toLeaf, replace);
+}
+
+bool TreeRoot::List(std::string_view relative, std::vector<std::string>& names) const
+{
+    const Directory dir = OpenDirectory(relative);
+    return dir && dir.List(names);
 }
 
 }  // namespace os

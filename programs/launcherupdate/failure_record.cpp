@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace selfupdate {
 
@@ -18,7 +17,7 @@ bool RecordFailure(const std::string& sourceDir, const os::TreeRoot& target, Upd
     if (!os::ReadWholeFile(os::FromUtf8(sourceDir + kHandedVersions), versions)) return true;
     os::ReplacementFile record;
     const std::string name = kFailureRecord;
-    if (record.Create(target.Fd(), name, name + ".~new", 0644) && record.WriteAll(versions.view()) &&
+    if (record.Create(target.Dir(), name, name + ".~new", 0644) && record.WriteAll(versions.view()) &&
         record.Commit(os::Durability::kContentAndName)) {
         log.Write("recorded in " + target.Path() + name +
                   ": the launcher does not hand this launcher package over again");
@@ -30,7 +29,7 @@ bool RecordFailure(const std::string& sourceDir, const os::TreeRoot& target, Upd
 
 void ClearFailureRecord(const os::TreeRoot& target, UpdaterLog& log)
 {
-    if (::unlinkat(target.Fd(), kFailureRecord, 0) == 0 || errno == ENOENT) return;
+    if (target.Dir().RemoveFile(kFailureRecord) || errno == ENOENT) return;
     log.Write("cannot remove " + target.Path() + kFailureRecord + ": " + std::strerror(errno));
 }
 

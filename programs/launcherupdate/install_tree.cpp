@@ -2,15 +2,13 @@
 
 #include "self_update_journal.h"
 
+#include "platform/os/file_modes.h"
 #include "platform/os/staged_replace.h"
-#include "platform/os/unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
-#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -49,11 +47,6 @@ bool ListSource(const fs::path& source, std::vector<std::string>& directories, s
     if (ec) log.Write("cannot walk " + source.string() + ": " + ec.message());
     return !ec;
 }
-
-// A file's mode in the installation: its permission bits without write
-// access for group and others (whoever may change the launcher's files
-// could run anything as the player, or as root), and without set-id bits.
-mode_t InstalledMode(mode_t sourceMode) { return sourceMode & 0755; }
 
 }  // namespace
 
@@ -100,10 +93,10 @@ bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, Updat
     std::vector<std::string> directories, files, newDirectories;
     if (!ListSource(source, directories, files, log)) return false;
     for (const std::string& dir : directories) {
-        struct stat st {};
+        os::EntryStatus st;
         if (!target.StatEntry(dir, st)) {
             newDirectories.push_back(dir);
-        } else if (!S_ISDIR(st.st_mode)) {
+        } else if (!st.IsDirectory()) {
             log.Write("cannot create " + target.Path() + dir + ": " + std::strerror(EEXIST));
             return false;
         }
@@ -120,9 +113,12 @@ bool InstallTree(const std::string& sourceDir, const os::TreeRoot& target, Updat
         return false;
     }
     for (const std::string& file : files) {
-        const os::UniqueFd in(::open((source / file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (!in || ::fstat(in.Get(), &st) != 0 || !change.Stage(file, in.Get(), InstalledMode(st.st_mode))) {
+        // A file's mode in the installation: without write access for group
+        // and others (whoever may change the launcher's files could run
+        // anything as the player, or as root), and without set-id bits.
+        const os::FileHandle in = os::OpenFileForReading((source / file).native(), false);
+        os::EntryStatus st;
+        if (!in || !os::StatusOf(in, st) || !change.Stage(file, in, os::InstalledMode(st.permissions))) {
             log.Write("cannot install " + file + ": " + std::strerror(errno));
             change.Abandon();
             return false;
@@ -146,8 +142,8 @@ bool DiscardPackage(const std::string& sourceDir, const os::TreeRoot& target, Up
     auto first = relative.begin();
     if (first == relative.end() || *first != kDownloadDir || std::next(first) == relative.end()) return true;
     std::string leaf;
-    const os::UniqueFd parent = target.OpenParent(relative.string(), leaf);
-    if (!parent || !os::RemoveTree(parent.Get(), leaf)) {
+    const os::Directory parent = target.OpenParent(relative.string(), leaf);
+    if (!parent || !os::RemoveTree(parent, leaf)) {
         log.Write("cannot remove " + sourceDir + ": " + std::strerror(errno) +
                   "; the launcher will hand the package over again at its next start");
         return false;

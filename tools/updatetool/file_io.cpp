@@ -1,13 +1,13 @@
 #include "file_io.h"
 
 #include "platform/os/replace_file.h"
+#include "platform/os/entry_status.h"
+#include "platform/os/process_list.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace updatetool {
 
@@ -27,13 +27,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode, bool exclusive,
                          std::string& error)
 {
-    struct stat st {};
-    if (exclusive && ::lstat(path.c_str(), &st) == 0) {
+    os::EntryStatus st;
+    if (exclusive && os::PathStatus(path, st)) {
         error = path + " exists already; it is not overwritten";
         return false;
     }
-    os::ReplaceOptions options{static_cast<mode_t>(mode), !exclusive};
-    options.tempSuffix = ".tmp-" + std::to_string(::getpid());
+    os::ReplaceOptions options{mode, !exclusive};
+    options.tempSuffix = ".tmp-" + std::to_string(os::CurrentProcessId());
     if (!os::WriteFileReplacing(path, bytes, options)) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;

@@ -1,13 +1,11 @@
 #include "game_tree.h"
 
 #include "platform/os/file_range.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/entry_status.h"
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -34,23 +32,18 @@ bool IsUtf8(const std::string& s)
     return true;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
 void ScanDirectory(const std::string& root, const std::string& relative, std::map<std::string, TreeEntry>& entries,
                    std::vector<std::string>& errors)
 {
     const std::string path = relative.empty() ? root : root + "/" + relative;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
-    if (!dir) {
+    const os::Directory dir = os::Directory::OpenPath(path);
+    std::vector<std::string> names;
+    if (!dir || !dir.List(names)) {
         errors.push_back("cannot read the directory " + path + ": " + std::strerror(errno));
         return;
     }
     std::vector<std::string> subdirectories;
-    while (dirent* e = readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+    for (const std::string& name : names) {
         const std::string child = JoinRelative(relative, name);
         const std::string full = root + "/" + child;
         if (!IsUtf8(name)) {
@@ -61,20 +54,20 @@ void ScanDirectory(const std::string& root, const std::string& relative, std::ma
             errors.push_back(full + ": the launcher reads a backslash in a name as a separator");
             continue;
         }
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0) {
+        os::EntryStatus st;
+        if (!os::PathStatus(full, st)) {
             errors.push_back("cannot read " + full + ": " + std::strerror(errno));
             continue;
         }
         TreeEntry entry;
-        entry.mode = st.st_mode & 07777;
-        entry.mtime = st.st_mtime;
-        if (S_ISDIR(st.st_mode)) {
+        entry.mode = st.permissions;
+        entry.mtime = st.modified;
+        if (st.IsDirectory()) {
             entry.directory = true;
             subdirectories.push_back(child);
-        } else if (S_ISREG(st.st_mode)) {
-            entry.size = static_cast<std::uint64_t>(st.st_size);
-        } else if (S_ISLNK(st.st_mode)) {
+        } else if (st.IsFile()) {
+            entry.size = st.size;
+        } else if (st.IsLink()) {
             errors.push_back(full + " is a symbolic link: the launcher installs regular files only");
             continue;
         } else {
@@ -83,7 +76,6 @@ void ScanDirectory(const std::string& root, const std::string& relative, std::ma
         }
         entries[child] = entry;
     }
-    dir.reset();
     for (const std::string& sub : subdirectories) ScanDirectory(root, sub, entries, errors);
 }
 
@@ -99,8 +91,8 @@ bool GameTree::Scan(const std::string& root, std::vector<std::string>& errors)
     root_ = root;
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     entries_.clear();
-    struct stat st {};
-    if (::stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    os::EntryStatus st;
+    if (!os::PathStatus(root_, st, true) || !st.IsDirectory()) {
         errors.push_back(root_ + " is not a directory");
         return false;
     }
@@ -140,8 +132,8 @@ std::vector<std::string> GameTree::FilesBelow(const std::string& directory) cons
 
 bool SameContent(const std::string& a, const std::string& b, bool& same, std::string& error)
 {
-    os::UniqueFd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    os::UniqueFd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    const os::FileHandle fa = os::OpenFileForReading(a);
+    const os::FileHandle fb = os::OpenFileForReading(b);
     if (!fa || !fb) {
         error = "cannot read " + (fa ? b : a) + ": " + std::strerror(errno);
         return false;
@@ -149,8 +141,8 @@ bool SameContent(const std::string& a, const std::string& b, bool& same, std::st
     constexpr size_t kChunk = 1 << 20;
     std::unique_ptr<char[]> bufA(new char[kChunk]), bufB(new char[kChunk]);
     for (std::uint64_t at = 0;; at += kChunk) {
-        const std::int64_t na = os::ReadAt(fa.Get(), at, bufA.get(), kChunk);
-        const std::int64_t nb = os::ReadAt(fb.Get(), at, bufB.get(), kChunk);
+        const std::int64_t na = os::ReadAt(fa, at, bufA.get(), kChunk);
+        const std::int64_t nb = os::ReadAt(fb, at, bufB.get(), kChunk);
         if (na < 0 || nb < 0) {
             error = "cannot read " + (na < 0 ? a : b);
             return false;

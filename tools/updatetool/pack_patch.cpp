@@ -3,14 +3,13 @@
 #include "launcher/install/pack_format.h"
 
 #include "platform/os/file_range.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/entry_status.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 
 namespace updatetool {
 namespace {
@@ -52,20 +51,20 @@ class DataFile {
 public:
     bool Open(const std::string& path, std::string& why)
     {
-        fd_ = os::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (!fd_ || ::fstat(fd_.Get(), &st) != 0) {
+        fd_ = os::OpenFileForReading(path);
+        os::EntryStatus st;
+        if (!fd_ || !os::StatusOf(fd_, st)) {
             why = "cannot read " + path + ": " + std::strerror(errno);
             return false;
         }
-        size_ = static_cast<std::uint64_t>(st.st_size);
+        size_ = st.size;
         return true;
     }
-    int fd() const { return fd_.Get(); }
+    const os::FileHandle& fd() const { return fd_; }
     std::uint64_t size() const { return size_; }
 
 private:
-    os::UniqueFd fd_;
+    os::FileHandle fd_;
     std::uint64_t size_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "zip_writer.h"
 
 #include "platform/os/file_range.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/entry_status.h"
+#include "platform/os/new_file.h"
+#include "platform/os/process_list.h"
 
 #include <minizip/ioapi.h>
 #include <minizip/zip.h>
@@ -10,10 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace updatetool {
 namespace {
@@ -25,7 +24,7 @@ constexpr uLong kMadeByUnix = (3u << 8) | 30u;
 constexpr uLong kUtf8Names = 1u << 11;
 constexpr size_t kChunk = 1 << 20;
 // Packages are served by a web server: readable by all.
-constexpr mode_t kPackageMode = 0644;
+constexpr std::uint32_t kPackageMode = 0644;
 
 zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
 {
@@ -43,20 +42,18 @@ zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
     info.tmz_date.tm_mday = static_cast<uInt>(tm.tm_mday);
     info.tmz_date.tm_mon = static_cast<uInt>(tm.tm_mon);
     info.tmz_date.tm_year = static_cast<uInt>(tm.tm_year + 1900);
-    const unsigned type = directory ? S_IFDIR : S_IFREG;
+    // Unix file types as archives store them: directory, regular file.
+    const unsigned type = directory ? 0040000u : 0100000u;
     // The low byte keeps the DOS directory attribute.
     info.external_fa = (static_cast<uLong>(type | (mode & 07777)) << 16) | (directory ? 0x10u : 0u);
     return info;
 }
 
 // minizip writes through stdio on a duplicate of the partial file's
-// descriptor, which it is handed in place of a file name.
-voidpf ZCALLBACK OpenDescriptor(voidpf, const void* descriptor, int)
+// handle, which it is handed in place of a file name.
+voidpf ZCALLBACK OpenDescriptor(voidpf, const void* file, int)
 {
-    const int fd = ::fcntl(*static_cast<const int*>(descriptor), F_DUPFD_CLOEXEC, 0);
-    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!file && fd >= 0) ::close(fd);
-    return file;
+    return os::StreamOnDuplicate(*static_cast<const os::FileHandle*>(file), "wb");
 }
 
 }  // namespace
@@ -70,7 +67,7 @@ void ZipWriter::Abandon()
         zip_ = nullptr;
     }
     file_.reset();
-    dir_.Reset();
+    dir_ = os::Directory();
 }
 
 bool ZipWriter::Open(const std::string& path, std::string& error)
@@ -80,8 +77,8 @@ bool ZipWriter::Open(const std::string& path, std::string& error)
     std::string name;
     dir_ = os::OpenParentDirectory(path, name);
     file_.emplace();
-    const std::string suffix = ".partial-" + std::to_string(::getpid());
-    if (!dir_ || !file_->Create(dir_.Get(), name, name + suffix, kPackageMode)) {
+    const std::string suffix = ".partial-" + std::to_string(os::CurrentProcessId());
+    if (!dir_ || !file_->Create(dir_, name, name + suffix, kPackageMode)) {
         error = "cannot create " + path + suffix + ": " + std::strerror(errno);
         Abandon();
         return false;
@@ -89,8 +86,7 @@ bool ZipWriter::Open(const std::string& path, std::string& error)
     zlib_filefunc64_def io{};
     fill_fopen64_filefunc(&io);
     io.zopen64_file = OpenDescriptor;
-    const int fd = file_->Fd();
-    zip_ = zipOpen2_64(&fd, APPEND_STATUS_CREATE, nullptr, &io);
+    zip_ = zipOpen2_64(&file_->File(), APPEND_STATUS_CREATE, nullptr, &io);
     if (!zip_) {
         error = "cannot create " + path + ": " + std::strerror(errno);
         Abandon();
@@ -153,18 +149,18 @@ bool ZipWriter::AddBytes(const std::string& name, const std::string& bytes, unsi
 bool ZipWriter::AddFile(const std::string& name, const std::string& path, unsigned mode, std::time_t mtime,
                         std::string& error)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    os::EntryStatus st;
+    if (!os::PathStatus(path, st, true)) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    return AddFileRanges(name, path, {{0, static_cast<std::uint64_t>(st.st_size)}}, mode, mtime, error);
+    return AddFileRanges(name, path, {{0, st.size}}, mode, mtime, error);
 }
 
 bool ZipWriter::AddFileRanges(const std::string& name, const std::string& path, const std::vector<FileRange>& ranges,
                               unsigned mode, std::time_t mtime, std::string& error)
 {
-    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const os::FileHandle fd = os::OpenFileForReading(path);
     if (!fd) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -176,7 +172,7 @@ bool ZipWriter::AddFileRanges(const std::string& name, const std::string& path, 
     for (const FileRange& r : ranges) {
         for (std::uint64_t done = 0; done < r.size;) {
             const std::uint64_t want = std::min<std::uint64_t>(kChunk, r.size - done);
-            if (os::ReadAt(fd.Get(), r.offset + done, buffer.get(), want) != static_cast<std::int64_t>(want)) {
+            if (os::ReadAt(fd, r.offset + done, buffer.get(), want) != static_cast<std::int64_t>(want)) {
                 error = "cannot read " + path + " (it changed while the package was made?)";
                 return false;
             }

@@ -6,8 +6,8 @@
 
 #include "pack_patch.h"
 
+#include "platform/os/directory.h"
 #include "platform/os/replace_file.h"
-#include "platform/os/unique_fd.h"
 
 #include <ctime>
 #include <optional>
@@ -46,7 +46,7 @@ private:
     void* zip_ = nullptr;
     std::string path_;
     // The destination's directory and the partial file beside it.
-    os::UniqueFd dir_;
+    os::Directory dir_;
     std::optional<os::ReplacementFile> file_;
 };
 

@@ -8,8 +8,6 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
-#include <fcntl.h>
-
 #include <string>
 #include <vector>
 
@@ -88,7 +86,7 @@ private:
         guard.filter_ = webkit_user_content_filter_store_save_finish(guard.store_, result, &error);
         g_object_unref(guard.store_);
         guard.store_ = nullptr;
-        if (!os::RemoveTree(AT_FDCWD, guard.directory_))
+        if (!os::RemovePathTree(guard.directory_))
             wxLogWarning(wxS("web page: the work directory %s of the pop-up rule list is left behind"),
                          wxString::FromUTF8(guard.directory_));
         if (!guard.filter_) {

@@ -20,8 +20,7 @@ struct Step {
 class Fd {
 public:
     Fd(const fs::path& path, int flags) : fd(::open(path.c_str(), flags)) {}
-    ~Fd() { ::close(fd); }
-    int fd;
+    os::FileHandle fd;
 };
 
 TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)

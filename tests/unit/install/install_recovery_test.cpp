@@ -270,10 +270,10 @@ TEST_F(Recovery, UnfinishedInstallationBlocksTheNextPackage)
 TEST(JournalFile, ReadsTheRecordsBeforeTheFirstDamagedOne)
 {
     TempDir dir;
-    const os::UniqueFd dirFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const os::Directory dirFd = os::Directory::OpenPath(dir.path().native());
     {
         os::JournalFile journal;
-        ASSERT_TRUE(journal.Create(dirFd.Get(), "j"));
+        ASSERT_TRUE(journal.Create(dirFd, "j"));
         for (const char* payload : {"first", "", "third record"}) ASSERT_TRUE(journal.Append(3, payload));
     }
     const Bytes whole = ReadAll(dir / "j");
@@ -301,7 +301,7 @@ TEST(JournalFile, ReadsTheRecordsBeforeTheFirstDamagedOne)
         SCOPED_TRACE(c.name);
         WriteAll(dir / "j", c.bytes);
         os::JournalFile journal;
-        ASSERT_EQ(journal.OpenExisting(dirFd.Get(), "j"), os::JournalFile::OpenResult::kOpened);
+        ASSERT_EQ(journal.OpenExisting(dirFd, "j"), os::JournalFile::OpenResult::kOpened);
         std::vector<os::JournalRecord> records;
         bool damaged = false;
         ASSERT_TRUE(journal.ReadAll(records, damaged));
@@ -356,14 +356,14 @@ TEST(FileUndoRecord, RegionsAddedOneByOneDecodeAsGiven)
 TEST(JournalFile, HeldByOneProcessAtATime)
 {
     TempDir dir;
-    const os::UniqueFd dirFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const os::Directory dirFd = os::Directory::OpenPath(dir.path().native());
     os::JournalFile writer;
-    ASSERT_TRUE(writer.Create(dirFd.Get(), "j"));
+    ASSERT_TRUE(writer.Create(dirFd, "j"));
     os::JournalFile second;
-    EXPECT_FALSE(second.Create(dirFd.Get(), "j"));
-    EXPECT_EQ(second.OpenExisting(dirFd.Get(), "j"), os::JournalFile::OpenResult::kBusy);
+    EXPECT_FALSE(second.Create(dirFd, "j"));
+    EXPECT_EQ(second.OpenExisting(dirFd, "j"), os::JournalFile::OpenResult::kBusy);
     ASSERT_TRUE(writer.Remove());
-    EXPECT_EQ(second.OpenExisting(dirFd.Get(), "j"), os::JournalFile::OpenResult::kMissing);
+    EXPECT_EQ(second.OpenExisting(dirFd, "j"), os::JournalFile::OpenResult::kMissing);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(HashingWriterTest, OddChunksArriveWholeAndInOrder)
 {
     std::string hex;
     {
-        HashingWriter writer(fd_.Get());
+        HashingWriter writer(fd_);
         size_t sizes[] = {1, 16383, 524288, 524289, 70000, 3};
         size_t at = 0;
         for (int i = 0; at < data_.size(); ++i) {
@@ -75,7 +75,7 @@ TEST_F(HashingWriterTest, ExistingPrefixThenAppendGivesTheDigestOfTheWhole)
     ASSERT_EQ(write(fd_.Get(), data_.data(), prefix), static_cast<ssize_t>(prefix));
     std::string hex;
     {
-        HashingWriter writer(fd_.Get());
+        HashingWriter writer(fd_);
         ASSERT_TRUE(writer.HashExisting(prefix));
         ASSERT_TRUE(writer.Append(data_.data() + prefix, data_.size() - prefix));
         ASSERT_TRUE(writer.FinishHex(hex));
@@ -87,7 +87,7 @@ TEST_F(HashingWriterTest, ExistingPrefixThenAppendGivesTheDigestOfTheWhole)
 TEST_F(HashingWriterTest, RestartEmptiesTheFileAndTheDigest)
 {
     std::string hex;
-    HashingWriter writer(fd_.Get());
+    HashingWriter writer(fd_);
     ASSERT_TRUE(writer.Append("garbage", 7));
     ASSERT_TRUE(writer.Restart());
     ASSERT_TRUE(writer.Append(data_.data(), 1234));
@@ -99,7 +99,7 @@ TEST_F(HashingWriterTest, RestartEmptiesTheFileAndTheDigest)
 TEST_F(HashingWriterTest, DataHandedOverReachesTheFileWhenTheWriterEnds)
 {
     {
-        HashingWriter writer(fd_.Get());
+        HashingWriter writer(fd_);
         ASSERT_TRUE(writer.Append(data_.data(), 100));
     }
     EXPECT_EQ(FileContent(), data_.substr(0, 100));
@@ -107,7 +107,7 @@ TEST_F(HashingWriterTest, DataHandedOverReachesTheFileWhenTheWriterEnds)
 
 TEST_F(HashingWriterTest, FileCutShortBehindTheWriterIsAnError)
 {
-    HashingWriter writer(fd_.Get());
+    HashingWriter writer(fd_);
     ASSERT_TRUE(writer.Append(data_.data(), 100000));
     ASSERT_EQ(ftruncate(fd_.Get(), 10), 0);
     std::string hex;
@@ -118,7 +118,7 @@ TEST_F(HashingWriterTest, FileCutShortBehindTheWriterIsAnError)
 TEST_F(HashingWriterTest, WriteFailureIsReported)
 {
     os::UniqueFd readOnly(open(path_, O_RDONLY | O_CLOEXEC));
-    HashingWriter writer(readOnly.Get());
+    HashingWriter writer(readOnly);
     writer.Append(data_.data(), data_.size());
     std::string hex;
     EXPECT_FALSE(writer.FinishHex(hex));

@@ -87,15 +87,15 @@ struct Lookup {
 
 std::string Directory(const os::TreeRoot& root, const char* relative)
 {
-    const os::UniqueFd fd = root.OpenDirectory(relative);
-    return fd ? NameOf(fd.Get()) : "refused";
+    const os::Directory dir = root.OpenDirectory(relative);
+    return dir ? NameOf(dir.Handle().Get()) : "refused";
 }
 
 std::string Parent(const os::TreeRoot& root, const char* relative)
 {
     std::string leaf;
-    const os::UniqueFd fd = root.OpenParent(relative, leaf);
-    return fd ? NameOf(fd.Get()) + " holds " + leaf : "refused";
+    const os::Directory dir = root.OpenParent(relative, leaf);
+    return dir ? NameOf(dir.Handle().Get()) + " holds " + leaf : "refused";
 }
 
 class TreeRootWalk : public ::testing::TestWithParam<int> {
@@ -133,8 +133,8 @@ TEST_P(TreeRootWalk, NamesStayBelowTheRoot)
         {"absolute link out", [](const os::TreeRoot& r) { return Parent(r, "absolute/x"); }, "refused", "refused"},
         {"link that stays inside", [](const os::TreeRoot& r) { return Directory(r, "inner"); }, "sub", "refused"},
         {"the link itself", [](const os::TreeRoot& r) {
-             struct stat st {};
-             return r.StatEntry("out", st) ? (S_ISLNK(st.st_mode) ? "link" : "followed") : "missing";
+             os::EntryStatus st;
+             return r.StatEntry("out", st) ? (st.IsLink() ? "link" : "followed") : "missing";
          },
          "link", "link"},
     };

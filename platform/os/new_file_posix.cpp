@@ -1,6 +1,6 @@
 #include "platform/os/new_file.h"
 
-#include "platform/os/unique_fd.h"
+#include "platform/os/file_handle.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,7 +14,7 @@ constexpr mode_t kNewFileMode = 0644;
 
 }  // namespace
 
-std::FILE* CreateStreamFile(const std::string& path, bool readBack)
+std::FILE* CreateStreamFile(const NativeString& path, bool readBack)
 {
     const int fd = ::open(path.c_str(), (readBack ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0) return nullptr;
@@ -27,9 +27,17 @@ std::FILE* CreateStreamFile(const std::string& path, bool readBack)
     return stream;
 }
 
-bool CreateEmptyFileIfMissing(const std::string& path)
+std::FILE* StreamOnDuplicate(const FileHandle& file, const char* mode)
 {
-    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
+    FileHandle copy(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
+    std::FILE* stream = copy ? ::fdopen(copy.Get(), mode) : nullptr;
+    if (stream) copy.Release();
+    return stream;
+}
+
+bool CreateEmptyFileIfMissing(const NativeString& path)
+{
+    const FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
     struct stat st {};
     return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }

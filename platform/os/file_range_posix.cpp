@@ -15,16 +15,16 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-bool CopyThroughBuffer(int fromFd, off_t from, int toFd, off_t to, std::uint64_t length)
+bool CopyThroughBuffer(const FileHandle& fromFile, off_t from, const FileHandle& toFile, off_t to, std::uint64_t length)
 {
     thread_local std::unique_ptr<char[]> buffer;
     if (!buffer) buffer = std::make_unique<char[]>(kBufferSize);
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBufferSize));
-        const ssize_t got = pread(fromFd, buffer.get(), want, from);
+        const ssize_t got = pread(fromFile.Get(), buffer.get(), want, from);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        if (!WriteAt(toFd, static_cast<std::uint64_t>(to), buffer.get(), static_cast<std::uint64_t>(got))) return false;
+        if (!WriteAt(toFile, static_cast<std::uint64_t>(to), buffer.get(), static_cast<std::uint64_t>(got))) return false;
         from += got;
         to += got;
         length -= static_cast<std::uint64_t>(got);
@@ -34,12 +34,12 @@ bool CopyThroughBuffer(int fromFd, off_t from, int toFd, off_t to, std::uint64_t
 
 }  // namespace
 
-std::int64_t ReadAt(int fd, std::uint64_t offset, void* data, std::uint64_t size)
+std::int64_t ReadAt(const FileHandle& file, std::uint64_t offset, void* data, std::uint64_t size)
 {
     char* p = static_cast<char*>(data);
     std::uint64_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(fd, p + done, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30)),
+        const ssize_t n = pread(file.Get(), p + done, static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30)),
                                 static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
@@ -49,11 +49,11 @@ std::int64_t ReadAt(int fd, std::uint64_t offset, void* data, std::uint64_t size
     return static_cast<std::int64_t>(done);
 }
 
-bool WriteAt(int fd, std::uint64_t offset, const void* data, std::uint64_t size)
+bool WriteAt(const FileHandle& file, std::uint64_t offset, const void* data, std::uint64_t size)
 {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = pwrite(fd, p, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)),
+        const ssize_t n = pwrite(file.Get(), p, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)),
                                  static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -64,7 +64,7 @@ bool WriteAt(int fd, std::uint64_t offset, const void* data, std::uint64_t size)
     return true;
 }
 
-bool WriteSpansAt(int fd, std::uint64_t offset, const ByteSpan* spans, std::size_t count)
+bool WriteSpansAt(const FileHandle& file, std::uint64_t offset, const ByteSpan* spans, std::size_t count)
 {
     std::vector<iovec> pending;
     pending.reserve(std::min<std::size_t>(count, IOV_MAX));
@@ -75,7 +75,7 @@ bool WriteSpansAt(int fd, std::uint64_t offset, const ByteSpan* spans, std::size
             ++next;
         }
         if (pending.empty()) break;
-        const ssize_t n = pwritev(fd, pending.data(), static_cast<int>(pending.size()), static_cast<off_t>(offset));
+        const ssize_t n = pwritev(file.Get(), pending.data(), static_cast<int>(pending.size()), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         offset += static_cast<std::uint64_t>(n);
@@ -102,15 +102,15 @@ void FileView::Reset()
     data_ = nullptr;
 }
 
-bool FileView::Map(int fd, std::uint64_t offset, std::uint64_t length)
+bool FileView::Map(const FileHandle& file, std::uint64_t offset, std::uint64_t length)
 {
     Reset();
     struct stat st {};
-    if (length == 0 || fstat(fd, &st) != 0 || offset + length > static_cast<std::uint64_t>(st.st_size)) return false;
+    if (length == 0 || fstat(file.Get(), &st) != 0 || offset + length > static_cast<std::uint64_t>(st.st_size)) return false;
     const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     const std::uint64_t start = offset - offset % page;
     const std::size_t mapped = static_cast<std::size_t>(offset - start + length);
-    void* p = mmap(nullptr, mapped, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(start));
+    void* p = mmap(nullptr, mapped, PROT_READ, MAP_SHARED | MAP_POPULATE, file.Get(), static_cast<off_t>(start));
     if (p == MAP_FAILED) return false;
     mapping_ = p;
     mappingLength_ = mapped;
@@ -118,15 +118,16 @@ bool FileView::Map(int fd, std::uint64_t offset, std::uint64_t length)
     return true;
 }
 
-bool CopyFileRange(int fromFd, std::uint64_t fromOffset, int toFd, std::uint64_t toOffset, std::uint64_t length)
+bool CopyFileRange(const FileHandle& fromFile, std::uint64_t fromOffset, const FileHandle& toFile, std::uint64_t toOffset,
+                   std::uint64_t length)
 {
     auto from = static_cast<off_t>(fromOffset);
     auto to = static_cast<off_t>(toOffset);
     while (length > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
-        const ssize_t n = copy_file_range(fromFd, &from, toFd, &to, want, 0);
+        const ssize_t n = copy_file_range(fromFile.Get(), &from, toFile.Get(), &to, want, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return CopyThroughBuffer(fromFd, from, toFd, to, length);
+        if (n < 0) return CopyThroughBuffer(fromFile, from, toFile, to, length);
         if (n == 0) return false;
         length -= static_cast<std::uint64_t>(n);
     }

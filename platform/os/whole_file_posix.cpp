@@ -1,7 +1,7 @@
 #include "whole_file.h"
 
 #include "text_conv.h"
-#include "unique_fd.h"
+#include "file_handle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +15,7 @@ bool ReadWholeFile(const std::wstring& path, FileBytes& bytes)
 {
     bytes = FileBytes();
     // Non-blocking, so that opening a pipe does not wait for a writer.
-    const UniqueFd fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileHandle fd(::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     // The size is a hint: a file that changes meanwhile is read as it is.
