@@ -2,7 +2,7 @@
 // every subsystem shares. Worker threads reach it through mainFrame.
 #pragma once
 
-#include "launcher/layout.h"
+#include "launcher/shared/layout.h"
 #include "launcher/install/package_walk.h"
 #include "launcher/install/space_check.h"
 #include "platform/duilib/UIlib.h"

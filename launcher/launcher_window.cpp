@@ -14,7 +14,7 @@
 #include "launcher/ui/server_list_wnd.h"
 #include "launcher/ui/top_wnd.h"
 #include "launcher/ui/update_wnd.h"
-#include "launcher/ui/window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "platform/os/ticks.h"
 

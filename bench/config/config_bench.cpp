@@ -5,7 +5,7 @@
 // heap's state fall on both alike. Prints the minimum and the median of
 // each and their ratios; the goal for list + start-up files is at most 2.
 #include "launcher/config/cipher/cipher.h"
-#include "launcher/config/config_ini.h"
+#include "launcher/shared/config_ini.h"
 #include "launcher/config/display_settings.h"
 #include "launcher/config/settings_record.h"
 #include "launcher/config/version_record.h"

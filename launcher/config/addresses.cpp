@@ -1,6 +1,6 @@
 #include "addresses.h"
 
-#include "config_ini.h"
+#include "launcher/shared/config_ini.h"
 #include "settings_record.h"
 
 #include "launcher/config/build_settings.h"

@@ -4,7 +4,7 @@
 // empty value.
 #pragma once
 
-#include "launcher/config/register_address.h"
+#include "launcher/shared/register_address.h"
 
 #include <wx/string.h>
 

@@ -1,6 +1,6 @@
 #include "settings_migration.h"
 
-#include "config_ini.h"
+#include "launcher/shared/config_ini.h"
 #include "settings_file.h"
 
 #include "platform/os/profile.h"

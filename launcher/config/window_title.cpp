@@ -1,6 +1,6 @@
 #include "window_title.h"
 
-#include "config_ini.h"
+#include "launcher/shared/config_ini.h"
 
 wxString DefaultWindowTitle()
 {

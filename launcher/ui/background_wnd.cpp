@@ -1,7 +1,7 @@
 #include "background_wnd.h"
 
 #include "game_setting_wnd.h"
-#include "window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "launcher/launcher.h"
 

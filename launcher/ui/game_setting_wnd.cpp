@@ -1,7 +1,7 @@
 #include "game_setting_wnd.h"
 
 #include "background_wnd.h"
-#include "window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "launcher/config/display_settings.h"
 #include "launcher/launcher.h"

@@ -1,7 +1,7 @@
 #include "server_list_wnd.h"
 
 #include "update_wnd.h"
-#include "window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "launcher/config/settings_record.h"
 #include "launcher/launcher.h"

@@ -2,7 +2,7 @@
 #include "update_wnd.h"
 
 #include "server_list_wnd.h"
-#include "window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "launcher/config/display_settings.h"
 #include "launcher/launcher.h"

@@ -1,7 +1,7 @@
 #include "web_panel_wnd.h"
 
 #include "server_list_wnd.h"
-#include "window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"

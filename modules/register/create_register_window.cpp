@@ -5,8 +5,8 @@
 #include "register_window.h"
 #include "register_wnd.h"
 
-#include "launcher/config/register_address.h"
-#include "launcher/layout.h"
+#include "launcher/shared/register_address.h"
+#include "launcher/shared/layout.h"
 #include "platform/duilib/UIlib.h"
 #include "platform/os/display.h"
 #include "platform/os/program_dir.h"

@@ -1,6 +1,6 @@
 #include "register_wnd.h"
 
-#include "launcher/ui/window_messages.h"
+#include "launcher/shared/window_messages.h"
 
 namespace registration {
 

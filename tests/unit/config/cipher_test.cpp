@@ -1,7 +1,7 @@
 #include "config_test_support.h"
 
 #include "launcher/config/cipher/cipher.h"
-#include "launcher/config/config_ini.h"
+#include "launcher/shared/config_ini.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
