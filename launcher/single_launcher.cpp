@@ -39,15 +39,15 @@ void BringToFrontOnRequest(os::InstanceLock& lock)
         DuiLib::PostTask([] {
             LauncherFrameWnd* frame = mainFrame.load();
             if (!frame || frame->shuttingDown) return;
-            if (DuiLib::IsIconic(frame->GetHWND())) frame->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_RESTORE, 0);
+            if (DuiLib::IsIconic(frame->GetHWND())) frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
             frame->ShowWindow(true, true);
             // The panels it owns stay above it, as owned windows do on Windows.
             const DuiLib::CWindowWnd* panels[] = {frame->newsWnd, frame->news2Wnd, frame->topWnd, frame->updateWnd,
                                                   frame->serverListWnd};
             for (const DuiLib::CWindowWnd* panel : panels) {
                 if (panel && DuiLib::IsWindowVisible(panel->GetHWND()))
-                    DuiLib::SetWindowPos(panel->GetHWND(), DuiLib::HWND_TOP, 0, 0, 0, 0,
-                                         DuiLib::SWP_NOMOVE | DuiLib::SWP_NOSIZE | DuiLib::SWP_NOACTIVATE);
+                    DuiLib::SetWindowPos(panel->GetHWND(), HWND_TOP, 0, 0, 0, 0,
+                                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             }
         });
     });

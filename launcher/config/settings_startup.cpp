@@ -21,7 +21,7 @@ void LoadSettingsFiles(LauncherFrameWnd& launcher)
     if (!DisplaySettings::Instance().Load(dir + wxS("resolution.ini"))) {
         DuiLib::MessageBox(nullptr,
                            wxString::FromUTF8("游戏无法启动，缺少 Resolution.ini 文件或重新安装游戏！").wc_str(),
-                           wxString::FromUTF8("错误").wc_str(), DuiLib::MB_OK);
+                           wxString::FromUTF8("错误").wc_str(), MB_OK);
     }
 
     MigrateVersionFile(dir);
@@ -29,6 +29,6 @@ void LoadSettingsFiles(LauncherFrameWnd& launcher)
     // A file without a Version key is no reason for a message.
     if (!VersionRecord::Instance().Load(versionPath) && !wxFileName::IsFileReadable(versionPath)) {
         DuiLib::MessageBox(nullptr, wxString::FromUTF8("游戏无法启动，缺少 Version.ini 文件或重新安装游戏！").wc_str(),
-                           wxString::FromUTF8("错误").wc_str(), DuiLib::MB_OK);
+                           wxString::FromUTF8("错误").wc_str(), MB_OK);
     }
 }

@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <ctime>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 namespace crash {
@@ -24,6 +23,17 @@ std::wstring BaseName(const std::wstring& programFileName)
 bool AllDigits(std::wstring_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// A file name as the launcher's wide text: UTF-8 bytes on POSIX, UTF-16
+// on Windows.
+std::wstring WideName(const std::filesystem::path& name)
+{
+#ifdef _WIN32
+    return name.wstring();
+#else
+    return os::FromUtf8(name.string());
+#endif
 }
 
 struct DumpName {
@@ -60,7 +70,11 @@ std::wstring DumpFileName(const std::wstring& programFileName, std::int64_t cras
 {
     const std::time_t t = static_cast<std::time_t>(crashTime);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     wchar_t stamp[32];
     std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"_%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
@@ -76,8 +90,9 @@ std::wstring UnusedDumpFileName(const std::wstring& directory, const std::wstrin
         std::wstring name = DumpFileName(programFileName, crashTime, sequence);
         // Any entry takes the name, a link too (even one that leads nowhere):
         // the dump is never written through a link.
-        struct stat st {};
-        if (::lstat(os::NativePath(directory + name).c_str(), &st) != 0) return name;
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(os::NativePath(directory + name), ec);
+        if (ec || status.type() == std::filesystem::file_type::not_found) return name;
     }
 }
 
@@ -90,7 +105,7 @@ void KeepNewestDumps(const std::wstring& directory, const std::wstring& programF
         DumpName dump;
         std::error_code typeError;
         if (!entry.is_regular_file(typeError) ||
-            !ParseDumpName(os::FromUtf8(entry.path().filename().string()), prefix, dump))
+            !ParseDumpName(WideName(entry.path().filename()), prefix, dump))
             continue;
         dump.modified = entry.last_write_time(typeError);
         if (!typeError) dumps.push_back(std::move(dump));

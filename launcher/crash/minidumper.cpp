@@ -2,49 +2,31 @@
 
 #include "crash_note.h"
 #include "dump_files.h"
-#include "fatal_signal_handler.h"
 
-#include "platform/duilib/UIlib.h"
-#include "platform/os/text_conv.h"
-#include "platform/os/unique_fd.h"
+#ifdef _WIN32
+#include <windows.h>
 
-#include <wx/string.h>
+#include <dbghelp.h>
+#endif
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <memory>
 
 std::atomic<MiniDumper*> crashDumper{nullptr};
 
-namespace {
-
-// A derived dumper may choose one path only: its attempts are bounded.
-constexpr int kCreateAttempts = 100;
-
-struct LibraryCloser {
-    void operator()(void* library) const { dlclose(library); }
+// The note and the records that point at it, made once per dumper.
+struct MiniDumper::NoteStreams {
+    std::string note;
+    bool made = false;
+    MINIDUMP_USER_STREAM stream{};
+    MINIDUMP_USER_STREAM_INFORMATION information{};
 };
-using Library = std::unique_ptr<void, LibraryCloser>;
 
-Library OpenLibrary(const std::string& name)
-{
-    return Library(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
-}
-
-}  // namespace
-
-MiniDumper::MiniDumper(bool silentMode)
+MiniDumper::MiniDumper(bool silentMode) : silent(silentMode ? 1 : 0), streams_(std::make_unique<NoteStreams>())
 {
     MiniDumper* none = nullptr;
-    silent = silentMode ? 1 : 0;
-    if (crashDumper.load() == nullptr && crash::InstallFatalSignalHandler())
-        crashDumper.compare_exchange_strong(none, this);
+    if (crashDumper.load() == nullptr && InstallHandler()) crashDumper.compare_exchange_strong(none, this);
 }
 
-MiniDumper::MiniDumper(HandedOver crash) : silent(crash.silent ? 1 : 0) {}
+MiniDumper::MiniDumper(HandedOver crash) : silent(crash.silent ? 1 : 0), streams_(std::make_unique<NoteStreams>()) {}
 
 MiniDumper::~MiniDumper()
 {
@@ -58,12 +40,23 @@ void MiniDumper::PrepareDumpFilePath()
     dumpFilePath = programDir + crash::UnusedDumpFileName(programDir, programFileName, crashTime);
 }
 
+void MiniDumper::MakeNote()
+{
+    if (streams_->made) return;
+    streams_->made = true;
+    streams_->note = crash::LauncherNote(programDir, programFileName);
+}
+
 const MINIDUMP_USER_STREAM_INFORMATION* MiniDumper::UserStreams()
 {
-    note_ = crash::LauncherNote(programDir, programFileName);
-    noteStream_ = MINIDUMP_USER_STREAM{crash::kLauncherNoteStream, static_cast<std::uint32_t>(note_.size()), note_.data()};
-    userStreams_ = MINIDUMP_USER_STREAM_INFORMATION{1, &noteStream_};
-    return &userStreams_;
+    MakeNote();
+    NoteStreams& s = *streams_;
+    s.stream.Type = crash::kLauncherNoteStream;
+    s.stream.BufferSize = static_cast<std::uint32_t>(s.note.size());
+    s.stream.Buffer = s.note.data();
+    s.information.UserStreamCount = 1;
+    s.information.UserStreamArray = &s.stream;
+    return &s.information;
 }
 
 std::wstring MiniDumper::ErrorDescription()
@@ -71,78 +64,28 @@ std::wstring MiniDumper::ErrorDescription()
     return {};
 }
 
-int MiniDumper::ShowMessage(const std::wstring& text, unsigned type) const
+bool MiniDumper::AskToSave()
 {
-    return DuiLib::MessageBox(nullptr, text.c_str(), L"Error", type);
+    PrepareDumpFilePath();
+    // Unless silent, the player is asked first; only a yes writes a file.
+    if (silent) return true;
+    return ShowMessage(L"There was an unexpected error:\n\n" + ErrorDescription() +
+                           L"\nWould you like to save a diagnostic file?\n\nFilename: " + dumpFilePath,
+                       true);
 }
 
-void MiniDumper::WriteDump(pid_t process, pid_t thread, const std::wstring& executablePath)
+std::wstring MiniDumper::CreateFailure(long code) const
 {
-    // The program directory and file name from the executable's path;
-    // "DBGHELP.DLL" from that directory, else through the library search.
-    Library library;
-    programDir = executablePath;
-    programFileName.clear();
-    if (!executablePath.empty()) {
-        const std::size_t slash = programDir.rfind(L'/');
-        if (slash != std::wstring::npos) {
-            programFileName = programDir.substr(slash + 1);
-            programDir.resize(slash + 1);
-        }
-        library = OpenLibrary(os::NativePath(programDir + L"DBGHELP.DLL"));
-    }
-    if (!library) library = OpenLibrary("DBGHELP.DLL");
+    return L"Failed to create dump file '" + dumpFilePath + L"' (error " + std::to_wstring(code) + L")";
+}
 
-    wxString error;
-    if (!library) {
-        error = wxS("DBGHELP.DLL not found");
-    } else if (auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(dlsym(library.get(), "MiniDumpWriteDump"));
-               !writeDump) {
-        // A module without the export is an older one.
-        error = wxS("DBGHELP.DLL too old");
-    } else {
-        PrepareDumpFilePath();
-        // Unless silent, the player is asked first; only a yes writes a file.
-        if (!silent) {
-            const wxString question = wxString::Format(
-                wxS("There was an unexpected error:\n\n%s\nWould you like to save a diagnostic file?\n\nFilename: %s"),
-                wxString(ErrorDescription()), wxString(dumpFilePath));
-            if (ShowMessage(question.ToStdWstring(), DuiLib::MB_YESNO) != DuiLib::IDYES) return;
-        }
-        // Dumps hold process memory: only the player may read them. Only
-        // a new file will do, never one reached through a link planted under
-        // the name (the writer may run as root); a name taken after it was
-        // chosen gives way to the next one.
-        os::UniqueFd file;
-        for (int attempt = 0; attempt < kCreateAttempts && !file; ++attempt) {
-            if (attempt > 0) PrepareDumpFilePath();
-            file = os::UniqueFd(::open(os::NativePath(dumpFilePath).c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!file && errno != EEXIST) break;
-        }
-        const int openError = errno;
-        const std::string path = os::NativePath(dumpFilePath);
-        if (!file) {
-            error = wxString::Format(wxS("Failed to create dump file '%s' (error %d)"), wxString(dumpFilePath), openError);
-        } else {
-            // The crashed thread's signal and registers go in as the exception.
-            MINIDUMP_EXCEPTION_INFORMATION exception{static_cast<std::uint32_t>(thread), exceptionInfo, 0};
-            bool written = writeDump(-1, static_cast<std::uint32_t>(process), file.Get(), MiniDumpNormal,
-                                 exceptionInfo ? &exception : nullptr, UserStreams(), nullptr) != 0;
-            int code = errno;
-            if (!file.Close() && written) {
-                written = false;
-                code = errno;
-            }
-            if (written) {
-                crash::KeepNewestDumps(programDir, programFileName, crash::kDumpsKept);
-                return;
-            }
-            // What was written of a failed dump is of no use to anyone.
-            ::unlink(path.c_str());
-            error = wxString::Format(wxS("Failed to save dump file to '%s' (error %d)"), wxString(dumpFilePath), code);
-        }
-    }
+std::wstring MiniDumper::SaveFailure(long code) const
+{
+    return L"Failed to save dump file to '" + dumpFilePath + L"' (error " + std::to_wstring(code) + L")";
+}
+
+void MiniDumper::Tell(const std::wstring& error) const
+{
     // Silent mode shows nothing, failures included.
-    if (!silent) ShowMessage(error.ToStdWstring(), DuiLib::MB_OK);
+    if (!silent) ShowMessage(error, false);
 }

@@ -14,8 +14,8 @@ void LauncherFrameWnd::StartGame()
     // The client reads the server only from the settings file.
     SettingsRecord::Instance().Save();
     if (!wxFileName::FileExists(instanceDir + wxS("tn.exe"))) {
-        DuiLib::MessageBox(m_hWnd, L"游戏无法启动，缺少 tn.exe 文件或重新安装游戏！", L"错误", DuiLib::MB_OK);
-        DuiLib::PostMessage(m_hWnd, DuiLib::WM_QUIT, 0, 0);
+        DuiLib::MessageBox(m_hWnd, L"游戏无法启动，缺少 tn.exe 文件或重新安装游戏！", L"错误", MB_OK);
+        DuiLib::PostMessage(m_hWnd, WM_QUIT, 0, 0);
         return;
     }
     // The compatibility-layer values of the Windows registry have no
@@ -23,5 +23,5 @@ void LauncherFrameWnd::StartGame()
     const DuiLib::CStdString client = DuiLib::CPaintManagerUI::GetInstancePath() + L"tn.exe";
     if (!os::StartProgram(client, L"ws") && runLog)
         RUNLOG_ERROR(LOCATED_TEXT("%s(%d): %s can not be started!", wxString(client.c_str())));
-    DuiLib::PostMessage(m_hWnd, DuiLib::WM_QUIT, 0, 0);
+    DuiLib::PostMessage(m_hWnd, WM_QUIT, 0, 0);
 }

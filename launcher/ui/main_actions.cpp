@@ -39,12 +39,12 @@ void LauncherFrameWnd::EnterGame()
 {
     if (installIncomplete) {
         SetEnterGameEnabled(false);
-        DuiLib::MessageBox(m_hWnd, update::IncompleteText().wc_str(), L"提示", DuiLib::MB_OK);
+        DuiLib::MessageBox(m_hWnd, update::IncompleteText().wc_str(), L"提示", MB_OK);
         return;
     }
     if (needUpdate) {
         if (enterGameBtn) enterGameBtn->SetEnabled(false);
-        DuiLib::MessageBox(m_hWnd, L"游戏正在连接服务器，请稍候！", L"提示", DuiLib::MB_OK);
+        DuiLib::MessageBox(m_hWnd, L"游戏正在连接服务器，请稍候！", L"提示", MB_OK);
         return;
     }
     SettingsRecord& settings = SettingsRecord::Instance();

@@ -37,7 +37,7 @@ void ShowVersion(LauncherFrameWnd& frame, const wxString& text)
 
 void PostQuit(LauncherFrameWnd& frame)
 {
-    frame.PostMessage(DuiLib::WM_QUIT);
+    frame.PostMessage(WM_QUIT);
 }
 
 // A package was not installed: the update ends here for this run, and the

@@ -4,7 +4,15 @@
 
 #include <new>
 
-extern "C" __attribute__((visibility("default"))) LivePatch* GetLivePatch()
+// Exported unmangled under its own name, in the platform's one calling
+// convention on x86-64, the one GetLivePatchFn declares.
+#ifdef _WIN32
+#define LIVEUPDATE_EXPORT __declspec(dllexport)
+#else
+#define LIVEUPDATE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" LIVEUPDATE_EXPORT LivePatch* GetLivePatch()
 {
     // Without its own directory the module knows neither its key nor the
     // installation: no object, so the launcher runs without updates.

@@ -36,6 +36,18 @@ size_t WriteToSink(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+// OpenSSL checks the server's certificate on every system; on Windows the
+// roots it trusts are the system store's, as the player's machine keeps
+// them (there is no CA bundle file there).
+bool UseSystemTrustRoots([[maybe_unused]] CURL* handle)
+{
+#ifdef _WIN32
+    return curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
+#else
+    return true;
+#endif
+}
+
 }  // namespace
 
 bool ApplyTransferOptions(CURL* handle, const std::string& url, const TransferSettings& settings)
@@ -46,7 +58,7 @@ bool ApplyTransferOptions(CURL* handle, const std::string& url, const TransferSe
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, settings.connectTimeout) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedLimit) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, settings.lowSpeedTime) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+           curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK && UseSystemTrustRoots(handle);
 }
 
 std::string DescribeCurlResult(CURLcode code, const char* errorBuffer)

@@ -2,6 +2,7 @@
 
 #include "base64.h"
 #include "ed25519.h"
+#include "file_path.h"
 #include "sha256.h"
 
 #include <openssl/bio.h>
@@ -143,7 +144,7 @@ bool DecodeBase64Text(const std::string& text, size_t expectedSize, std::string&
 bool ReadKeyFile(const std::string& path, KeyFileContent& content, std::string& error)
 {
     content = KeyFileContent{};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FilePath(path), std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
         return false;

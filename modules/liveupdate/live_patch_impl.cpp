@@ -1,6 +1,7 @@
 #include "live_patch_impl.h"
 
 #include "ed25519.h"
+#include "file_path.h"
 #include "freshness.h"
 #include "http_fetch.h"
 #include "key_file.h"
@@ -20,8 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 namespace liveupdate {
@@ -37,8 +37,8 @@ constexpr auto kProgressAskInterval = std::chrono::milliseconds(200);
 
 bool IsFile(const std::string& path)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(FilePath(path), ec);
 }
 
 // Event byte counts are 32 bits: larger packages are scaled so that the
@@ -215,8 +215,8 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
     // Made for every package: the launcher removes the download directory
     // once it has installed a package.
     const std::string downloadDir = moduleDir_ + kDownloadDir;
-    if (::mkdir(downloadDir.c_str(), 0755) != 0 && errno != EEXIST) {
-        LogWarning("cannot create " + downloadDir + ": " + std::strerror(errno));
+    if (std::string error; !MakeOwnDirectory(downloadDir, error)) {
+        LogWarning("cannot create " + downloadDir + ": " + error);
         return Fetched::Failed;
     }
     const std::string native = downloadDir + PackageFileName(file.url);
@@ -265,7 +265,8 @@ LivePatchImpl::Fetched LivePatchImpl::FetchPackage(const PackageFile& file, std:
     // The version address is the repository itself (a CDN only copies
     // it): when it has no such file, asking again will not help.
     if (!last.missing) return Fetched::Failed;
-    ::unlink(native.c_str());
+    std::error_code ec;
+    std::filesystem::remove(FilePath(native), ec);
     partialFiles_.erase(native);
     missing_.insert(file.url);
     LogError("package " + file.url + " is missing on the server (" + addresses.back() + ": " + last.error + ")");

@@ -6,7 +6,8 @@
 
 namespace liveupdate {
 
-// The directory of the module file with a trailing '/', or empty.
+// The directory of the module file (UTF-8) with a trailing separator ('/',
+// on Windows '\\'), or empty.
 std::string ModuleDirectory();
 
 }  // namespace liveupdate

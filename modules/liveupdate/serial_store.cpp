@@ -1,5 +1,6 @@
 #include "serial_store.h"
 
+#include "file_path.h"
 #include "sha256.h"
 
 #include "platform/os/replace_file.h"
@@ -26,7 +27,7 @@ bool IsSerialText(const std::string& text)
 bool ReadAcceptedManifest(const std::string& path, std::optional<AcceptedManifest>& accepted, std::string& problem)
 {
     accepted.reset();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FilePath(path), std::ios::binary);
     if (!in) {
         if (errno == ENOENT) return true;
         problem = "cannot read " + path + ": " + std::strerror(errno);

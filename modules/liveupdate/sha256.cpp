@@ -1,12 +1,10 @@
 #include "sha256.h"
 
-#include "platform/os/unique_fd.h"
+#include "file_path.h"
 
 #include <openssl/evp.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <fstream>
 #include <vector>
 
 namespace liveupdate {
@@ -36,14 +34,15 @@ bool Sha256::FinishHex(std::string& hex)
 bool Sha256File(const std::string& path, Sha256& hash, unsigned long long& bytesRead, unsigned long long maxBytes)
 {
     bytesRead = 0;
-    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return false;
+    std::ifstream in(FilePath(path), std::ios::binary);
+    if (!in) return false;
     std::vector<char> buffer(1 << 20);
     while (bytesRead < maxBytes) {
         size_t want = buffer.size();
         if (maxBytes - bytesRead < want) want = static_cast<size_t>(maxBytes - bytesRead);
-        ssize_t n = ::read(fd.Get(), buffer.data(), want);
-        if (n < 0) return false;
+        in.read(buffer.data(), static_cast<std::streamsize>(want));
+        const std::streamsize n = in.gcount();
+        if (in.bad()) return false;
         if (n == 0) break;
         if (!hash.Update(buffer.data(), static_cast<size_t>(n))) return false;
         bytesRead += static_cast<unsigned long long>(n);

@@ -1,5 +1,7 @@
 #include "transfer_settings.h"
 
+#include "file_path.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <strings.h>
@@ -19,7 +21,7 @@ std::string Trim(const std::string& s)
 TransferSettings ReadTransferSettings(const std::string& path)
 {
     TransferSettings settings;
-    std::ifstream in(path);
+    std::ifstream in(FilePath(path));
     std::string line;
     while (std::getline(in, line)) {
         line = Trim(line.substr(0, line.find_first_of("#;")));

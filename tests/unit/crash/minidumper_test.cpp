@@ -73,11 +73,11 @@ protected:
     void SetUp() override
     {
         DuiLib::Headless::ClearMessageBoxes();
-        DuiLib::Headless::SetMessageBoxAnswer(DuiLib::IDYES);
+        DuiLib::Headless::SetMessageBoxAnswer(IDYES);
         signal_.si_signo = SIGSEGV;
         pointers_ = EXCEPTION_POINTERS{&signal_, &context_};
     }
-    void TearDown() override { DuiLib::Headless::SetMessageBoxAnswer(DuiLib::IDOK); }
+    void TearDown() override { DuiLib::Headless::SetMessageBoxAnswer(IDOK); }
 
     // A program directory of its own for each module: the system keeps a
     // module it cannot unload (a C++ one may not be) under its path.
@@ -131,15 +131,15 @@ TEST_F(MiniDumperTest, OutcomesByModuleSilenceAndAnswer)
         std::vector<std::wstring> boxes;  // question stands for the question text
         bool dumpKept;
     } cases[] = {
-        {"no module", Module::None, false, DuiLib::IDYES, {L"DBGHELP.DLL not found"}, false},
-        {"no module, silent", Module::None, true, DuiLib::IDYES, {}, false},
-        {"no export", Module::NoExport, false, DuiLib::IDYES, {L"DBGHELP.DLL too old"}, false},
-        {"no export, silent", Module::NoExport, true, DuiLib::IDYES, {}, false},
-        {"answered no", Module::Records, false, DuiLib::IDNO, {question}, false},
-        {"answered yes", Module::Records, false, DuiLib::IDYES, {question}, true},
-        {"silent", Module::Records, true, DuiLib::IDNO, {}, true},
-        {"module fails", Module::Fails, false, DuiLib::IDYES, {question, L"(save failed)"}, false},
-        {"module fails, silent", Module::Fails, true, DuiLib::IDYES, {}, false},
+        {"no module", Module::None, false, IDYES, {L"DBGHELP.DLL not found"}, false},
+        {"no module, silent", Module::None, true, IDYES, {}, false},
+        {"no export", Module::NoExport, false, IDYES, {L"DBGHELP.DLL too old"}, false},
+        {"no export, silent", Module::NoExport, true, IDYES, {}, false},
+        {"answered no", Module::Records, false, IDNO, {question}, false},
+        {"answered yes", Module::Records, false, IDYES, {question}, true},
+        {"silent", Module::Records, true, IDNO, {}, true},
+        {"module fails", Module::Fails, false, IDYES, {question, L"(save failed)"}, false},
+        {"module fails, silent", Module::Fails, true, IDYES, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +164,7 @@ TEST_F(MiniDumperTest, OutcomesByModuleSilenceAndAnswer)
             shown.push_back(box.text);
             EXPECT_EQ(box.owner, nullptr);
             EXPECT_EQ(box.caption, L"Error");
-            EXPECT_EQ(box.type, box.text.rfind(L"There was", 0) == 0 ? DuiLib::MB_YESNO : DuiLib::MB_OK);
+            EXPECT_EQ(box.type, box.text.rfind(L"There was", 0) == 0 ? MB_YESNO : MB_OK);
         }
         EXPECT_EQ(shown, expected);
         EXPECT_EQ(Dumps().size(), c.dumpKept ? 1u : 0u);
