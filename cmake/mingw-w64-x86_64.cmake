@@ -52,4 +52,4 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 get_filename_component(LAUNCHER_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  ${LAUNCHER_WINE_RUN} --prefix ${CMAKE_BINARY_DIR}/wineprefix)
+  ${LAUNCHER_WINE_RUN} --prefix ${CMAKE_BINARY_DIR}/wine-prefix)
