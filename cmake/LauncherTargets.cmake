@@ -13,9 +13,11 @@ endfunction()
 # launcher_test(<target> LABEL unit|integration|e2e SOURCES ... LIBS ...
 #               [RUN_SERIAL])
 # One GoogleTest executable; every test case becomes a CTest test carrying
-# the label. Tests find the build tree through the environment. RUN_SERIAL:
-# the cases run alone (they act on machine-wide state such as processes by
-# name).
+# the label, and in a Windows build the label windows as well (the cases and
+# their discovery run under Wine through the toolchain's emulator). Tests
+# find the build tree through the compile definitions below; under Wine the
+# build machine's root is drive Z:. RUN_SERIAL: the cases run alone (they
+# act on machine-wide state such as processes by name).
 function(launcher_test target)
   cmake_parse_arguments(T "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -23,11 +25,15 @@ function(launcher_test target)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(drive)
+  if(WIN32)
+    set(drive Z:)
+  endif()
   target_compile_definitions(${target} PRIVATE
-    LAUNCHER_PROGRAM_DIR="${LAUNCHER_PROGRAM_DIR}/"
-    LAUNCHER_TOOLS_DIR="${LAUNCHER_TOOLS_DIR}/"
-    LAUNCHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}/"
-    LAUNCHER_BINARY_DIR="${PROJECT_BINARY_DIR}/")
+    LAUNCHER_PROGRAM_DIR="${drive}${LAUNCHER_PROGRAM_DIR}/"
+    LAUNCHER_TOOLS_DIR="${drive}${LAUNCHER_TOOLS_DIR}/"
+    LAUNCHER_SOURCE_DIR="${drive}${PROJECT_SOURCE_DIR}/"
+    LAUNCHER_BINARY_DIR="${drive}${PROJECT_BINARY_DIR}/")
   set(serial)
   if(T_RUN_SERIAL)
     set(serial RUN_SERIAL TRUE)
@@ -35,4 +41,15 @@ function(launcher_test target)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${serial}
     DISCOVERY_TIMEOUT 60)
+  if(WIN32)
+    # A second label cannot pass through gtest_discover_tests (its list is
+    # flattened on the way), so a script CTest reads after the discovered
+    # tests gives them both.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${T_LABEL};windows\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
