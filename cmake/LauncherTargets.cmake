@@ -53,3 +53,17 @@ function(launcher_test target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
 endfunction()
+
+# launcher_system_sources(<list variable>): keeps the implementation files
+# of the system being built for. Where a facility differs, foo.cpp holds
+# what both systems share, foo_posix.cpp (or foo_linux.cpp) and foo_win.cpp
+# the system's own calls.
+function(launcher_system_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_(posix|linux)\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()

@@ -1,6 +1,7 @@
 #include "minidumper.h"
 
 #include "dump_files.h"
+#include "platform/os/program_dir_system.h"
 
 #include <windows.h>
 
@@ -40,21 +41,6 @@ struct Prepared {
 Prepared* gPrepared = nullptr;
 // The thread whose crash is being handled; 0 while none is.
 std::atomic<DWORD> gHandlingThread{0};
-
-std::wstring ExecutablePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        if (path.size() >= 32768) return {};
-        path.resize(path.size() * 2);
-    }
-}
 
 // The system's copy: by its full path, never through a search that could
 // find a planted one in the current directory.
@@ -203,7 +189,7 @@ bool MiniDumper::InstallHandler()
 {
     // The program directory (with its backslash) and file name from the
     // executable's path.
-    programDir = ExecutablePath();
+    programDir = os::ExecutablePathOfThisProcess();
     programFileName.clear();
     const std::size_t slash = programDir.rfind(L'\\');
     if (slash != std::wstring::npos) {

@@ -31,7 +31,6 @@ namespace {
 // The lock this process holds, for programs it hands the lock to.
 std::atomic<int> heldLockFd{-1};
 
-constexpr int kPollMs = 50;
 
 UniqueFd OpenDirectory(const std::wstring& programDir)
 {
@@ -116,17 +115,6 @@ bool InstanceLock::TakeOverHanded(const std::wstring& programDir)
     InstanceLockResult result;
     if (!TryLock(kHandedLockFd, result)) return false;
     return state_->Adopt(UniqueFd(kHandedLockFd));
-}
-
-InstanceLockResult InstanceLock::AcquireWaiting(const std::wstring& programDir, unsigned timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const InstanceLockResult result = Acquire(programDir);
-        if (result != InstanceLockResult::kHeldElsewhere || std::chrono::steady_clock::now() >= deadline)
-            return result;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
 }
 
 bool InstanceLock::Held() const { return static_cast<bool>(state_->lock); }

@@ -22,7 +22,6 @@ namespace os {
 namespace {
 
 constexpr wchar_t kLockFile[] = L"launcher.lock";
-constexpr int kPollMs = 50;
 
 std::atomic<HANDLE> heldLock{nullptr};
 
@@ -125,17 +124,6 @@ bool InstanceLock::TakeOverHanded(const std::wstring& programDir)
     SetHandleInformation(handed, HANDLE_FLAG_INHERIT, 0);
     state_->Adopt(WinHandle(handed), programDir);
     return true;
-}
-
-InstanceLockResult InstanceLock::AcquireWaiting(const std::wstring& programDir, unsigned timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const InstanceLockResult result = Acquire(programDir);
-        if (result != InstanceLockResult::kHeldElsewhere || std::chrono::steady_clock::now() >= deadline)
-            return result;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
 }
 
 bool InstanceLock::Held() const { return static_cast<bool>(state_->lock); }

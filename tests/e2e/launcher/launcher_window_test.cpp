@@ -135,7 +135,7 @@ TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
     const std::optional<WindowGeometry> start = session_->X().Geometry(window);
     ASSERT_TRUE(start.has_value());
 
-    ASSERT_TRUE(session_->X().Drag(window, bandX, bandY, 40, 30));
+    ASSERT_TRUE(session_->X().DragWindow(window, bandX, bandY, 40, 30));
     const std::optional<WindowGeometry> dragged = AwaitPosition(session_->X(), window, start->x + 40, start->y + 30);
     ASSERT_TRUE(dragged.has_value());
     EXPECT_EQ(dragged->x, start->x + 40);
@@ -148,7 +148,7 @@ TEST_F(LauncherWindow, CaptionBandDragsTheWindowButItsButtonsDoNot)
     // drag of the band has moved the window by its own distance, the
     // double-click and the button's drag before it have been handled and
     // neither moved nor resized it.
-    ASSERT_TRUE(session_->X().Drag(window, bandX, bandY, 10, 10));
+    ASSERT_TRUE(session_->X().DragWindow(window, bandX, bandY, 10, 10));
     const std::optional<WindowGeometry> last = AwaitPosition(session_->X(), window, dragged->x + 10, dragged->y + 10);
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->x, dragged->x + 10);

@@ -3,6 +3,8 @@
 #include "subprocess.h"
 #include "x_windows.h"
 
+#include "tests/support/await.h"
+
 #include <sstream>
 #include <thread>
 
@@ -103,6 +105,35 @@ bool XTools::Drag(const std::string& windowId, int x, int y, int dx, int dy) con
          "--", restX, restY, "sleep", "0.1", "mouseup", "1"},
         DisplayEnvironment(display_), kCommandTimeout);
     return r.exitCode == 0;
+}
+
+bool XTools::DragWindow(const std::string& windowId, int x, int y, int dx, int dy) const
+{
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return RunCommand(args, DisplayEnvironment(display_), kCommandTimeout).exitCode == 0;
+    };
+    const std::optional<WindowGeometry> start = Geometry(windowId);
+    if (!start) return false;
+    const int stepX = dx / 2, stepY = dy / 2;
+    if (!run({"mousemove", "--window", windowId, std::to_string(x), std::to_string(y), "mousedown", "1",
+              "mousemove_relative", "--", std::to_string(stepX), std::to_string(stepY)})) {
+        return false;
+    }
+    // The window follows the pointer only once the program has taken the
+    // press, which a busy program does late: until the window has moved,
+    // the pointer stirs by a pixel and back, so that a motion comes after
+    // the press. Where the window ends depends only on the pointer's way
+    // from the press, never on the stirring.
+    const bool moved = testsupport::Await([&] {
+        const std::optional<WindowGeometry> now = Geometry(windowId);
+        if (now && (now->x != start->x || now->y != start->y)) return true;
+        run({"mousemove_relative", "--", "1", "0", "mousemove_relative", "--", "-1", "0"});
+        return false;
+    }, std::chrono::seconds(30));
+    const bool released =
+        run({"mousemove_relative", "--", std::to_string(dx - stepX), std::to_string(dy - stepY), "mouseup", "1"});
+    return moved && released;
 }
 
 bool XTools::Screenshot(const std::filesystem::path& file, const std::string& windowId) const

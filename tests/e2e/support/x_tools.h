@@ -37,6 +37,10 @@ public:
     // Presses the left button at a client point, moves the pointer by
     // (dx, dy) in two steps and releases it.
     bool Drag(const std::string& windowId, int x, int y, int dx, int dy) const;
+    // The same for a drag that must move the window: after the first step
+    // it waits until the window has moved before the second; false when
+    // it never moved.
+    bool DragWindow(const std::string& windowId, int x, int y, int dx, int dy) const;
     // Mapped top-level windows, bottom to top.
     std::vector<MappedWindow> Windows() const { return MappedWindows(display_); }
     // Polls until at least `count` top-level windows are mapped and at least

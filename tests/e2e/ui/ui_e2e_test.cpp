@@ -276,7 +276,7 @@ TEST_F(PlayerPath, PanelsFollowTheMainWindow)
     }
     ASSERT_EQ(before.size(), 5u);
     const SkinRect caption = SkinLayout::Load("launcherSkin.xml").Caption();
-    ASSERT_TRUE(session_->X().Drag(window, caption.CentreX(), caption.CentreY(), 40, 30));
+    ASSERT_TRUE(session_->X().DragWindow(window, caption.CentreX(), caption.CentreY(), 40, 30));
     // The panels follow a step behind the main window: wait until every one
     // has moved by the whole drag, or give up and show where each stands.
     const auto movedByDrag = [&](const std::vector<MappedWindow>& now) {

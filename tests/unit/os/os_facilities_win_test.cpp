@@ -287,9 +287,7 @@ TEST(InstanceLock, HandedToAStartedProgramStaysHeldWithoutAGap)
     EXPECT_EQ(next.AcquireWaiting(dir.Dir(), 20000), os::InstanceLockResult::kAcquired);
 }
 
-// Disabled in the test runs for now: under the harness's prefix the stand-in
-// never reaches RUNNING and a second create is taken (both pass in a prefix
-// made by hand); to be found before the launcher relies on them.
+// The prefix's service manager, against the protection stand-in.
 class ServiceCycle : public ::testing::Test {
 protected:
     const std::wstring name = L"TarinSafeTest";
@@ -301,7 +299,7 @@ protected:
     }
 };
 
-TEST_F(ServiceCycle, DISABLED_CreateStartQueryStopDeleteAgainstTheStandIn)
+TEST_F(ServiceCycle, CreateStartQueryStopDeleteAgainstTheStandIn)
 {
     const std::wstring program = BuiltProgram(L"reRare.exe");
     const std::wstring create = L"sc create " + name + L" binPath= \"" + program + L"\" displayname= " + name +
@@ -326,7 +324,7 @@ TEST_F(ServiceCycle, DISABLED_CreateStartQueryStopDeleteAgainstTheStandIn)
     EXPECT_EQ(manager.QueryImagePath(name), L"");
 }
 
-TEST_F(ServiceCycle, DISABLED_DeleteStopsARunningService)
+TEST_F(ServiceCycle, DeleteStopsARunningService)
 {
     const std::wstring program = BuiltProgram(L"reRare.exe");
     manager.RunCommand(L"sc create " + name + L" binPath= \"" + program + L"\" displayname= " + name +
