@@ -128,26 +128,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, Install,
                                            InstallCase{"SplitAtBlanks", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started by a launcher outside the installation (its file renamed or
+// moved): no program of the installation runs, so only the process that
+// started the updater tells when the launcher has ended. The updater
+// waits for it, takes the installation lock once it is free and starts the
+// installation's own launcher.
+TEST_F(SelfUpdate, WaitsForTheProcessThatStartedItWhereverItsFileLies)
+{
+    const fs::path starter = dir_.path() / "moved" / "launcher.exe";
+    fs::create_directories(starter.parent_path());
+    fs::copy_file(kFakeLauncher, starter);
+    ASSERT_EQ(os::RunProgram(Utf8(starter), {"start", Utf8(kUpdater), Parameters(source_, game_)}, nullptr), 0);
+    AwaitRestart();
+
+    EXPECT_EQ(ReadFile(game_ / "bin" / "tool.dll"), "new tool\n");
+    EXPECT_GE(fs::last_write_time(game_ / "bin" / "tool.dll"), fs::last_write_time(starter.parent_path() / "ended"))
+        << "installed while the launcher that started the updater still ran";
+    EXPECT_EQ(ReadFile(game_ / "restarted"), Utf8(game_) + "\nlock taken\n");
+}
+
+struct StillRunsCase {
+    const char* name;
+    // Where the launcher that started the updater lies, relative to the
+    // test directory. Outside the installation no program of it runs, and
+    // only the updater's wait for the process that started it holds it back.
+    std::wstring starter;
+    bool holdsTheInstallationLock;
+};
+
+void PrintTo(const StillRunsCase& c, std::ostream* os) { *os << c.name; }
+
+class StillRuns : public SelfUpdate, public ::testing::WithParamInterface<StillRunsCase> {};
+
 // A launcher that does not end (its quit lost, or it hangs) keeps its files:
 // the program waits a while, gives up with nothing changed and starts the
-// launcher, which finds the running one holding the lock.
-TEST_F(SelfUpdate, LauncherThatStillRunsIsNotReplaced)
+// installation's launcher.
+TEST_P(StillRuns, LauncherIsNotReplaced)
 {
-    ASSERT_TRUE(os::StartProgram((game_ / "launcher.exe").wstring(),
-                                 os::JoinParameters({L"stay", kUpdater.wstring(), os::FromUtf8(Parameters(source_, game_))})));
+    const fs::path starter = dir_.path() / GetParam().starter;
+    if (!fs::exists(starter)) {
+        fs::create_directories(starter.parent_path());
+        fs::copy_file(kFakeLauncher, starter);
+    }
+    ASSERT_TRUE(os::StartProgram(starter.wstring(), os::JoinParameters({L"stay", kUpdater.wstring(),
+                                                                         os::FromUtf8(Parameters(source_, game_))})));
     AwaitRestart(std::chrono::seconds(120));
 
     EXPECT_NE(Log().find("still runs after 30 s; nothing was installed"), std::string::npos) << Log();
-    EXPECT_FALSE(fs::exists(game_ / "ended")) << "the launcher was running all along";
+    EXPECT_FALSE(fs::exists(starter.parent_path() / "ended")) << "the launcher was running all along";
     EXPECT_EQ(ReadFile(game_ / "bin" / "tool.dll"), "old tool\n");
     EXPECT_EQ(ReadFile(game_ / "version.ini"), kOldVersions);
     EXPECT_FALSE(fs::exists(game_ / "launcherupdate.exe"));
     EXPECT_FALSE(fs::exists(game_ / "launcherupdate.failed")) << "the next start tries again";
     EXPECT_TRUE(fs::exists(source_));
-    EXPECT_NE(ReadFile(game_ / "restarted").find("lock held elsewhere"), std::string::npos);
-    WriteFile(game_ / "release", "");
-    EXPECT_TRUE(Await([&] { return fs::exists(game_ / "ended"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(ReadFile(game_ / "restarted").find("lock held elsewhere") != std::string::npos,
+              GetParam().holdsTheInstallationLock);
+    WriteFile(starter.parent_path() / "release", "");
+    EXPECT_TRUE(Await([&] { return fs::exists(starter.parent_path() / "ended"); }, std::chrono::seconds(30)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StillRuns,
+                         ::testing::Values(StillRunsCase{"InTheInstallation", L"Mein Spiel \u00fc\\launcher.exe", true},
+                                           StillRunsCase{"MovedElsewhere", L"moved\\launcher.exe", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
