@@ -4,6 +4,7 @@
 #include "utf8_path.h"
 
 #include "platform/os/file_modes.h"
+#include "platform/os/process_list.h"
 #include "platform/os/staged_replace.h"
 
 #include <cerrno>
@@ -51,6 +52,23 @@ bool ListSource(const fs::path& source, std::vector<std::string>& directories, s
     }
     if (ec) log.Write("cannot walk " + Utf8Text(source) + ": " + ec.message());
     return !ec;
+}
+
+// Windows removes no file of a running program, but renames one: when the
+// launcher started this program from the package, its file moves up into
+// the download directory, which the launcher empties at its next start.
+// False when it does not lie in the package or cannot be moved.
+bool MoveOwnFileOutOf(const fs::path& package, const fs::path& root, const os::TreeRoot& target)
+{
+    std::error_code ec;
+    const fs::path own = fs::canonical(Utf8Path(os::ExecutablePath(os::CurrentProcessId())), ec);
+    if (ec) return false;
+    const fs::path relative = own.lexically_relative(root);
+    const fs::path inPackage = relative.lexically_relative(package);
+    if (relative.empty() || inPackage.empty() || *inPackage.begin() == "..") return false;
+    const std::string aside = std::string(kDownloadDir) + "/launcherupdate-" +
+                              std::to_string(os::CurrentProcessId()) + ".old";
+    return target.Rename(Utf8Text(relative), aside);
 }
 
 }  // namespace
@@ -148,7 +166,9 @@ bool DiscardPackage(const std::string& sourceDir, const os::TreeRoot& target, Up
     if (first == relative.end() || *first != kDownloadDir || std::next(first) == relative.end()) return true;
     std::string leaf;
     const os::Directory parent = target.OpenParent(Utf8Text(relative), leaf);
-    if (!parent || !os::RemoveTree(parent, leaf)) {
+    const bool removed = parent && (os::RemoveTree(parent, leaf) ||
+                                    (MoveOwnFileOutOf(relative, root, target) && os::RemoveTree(parent, leaf)));
+    if (!removed) {
         log.Write("cannot remove " + sourceDir + ": " + std::strerror(errno) +
                   "; the launcher will hand the package over again at its next start");
         return false;

@@ -82,7 +82,8 @@ protected:
 
 struct InstallCase {
     const char* name;
-    bool splitAtBlanks;  // the parameter text arrives cut into several arguments
+    bool splitAtBlanks;   // the parameter text arrives cut into several arguments
+    bool fromThePackage;  // the updater runs from the package, as the launcher starts it
 };
 
 void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.name; }
@@ -93,20 +94,23 @@ TEST_P(Install, WaitsForTheLauncherInstallsTheTreeWithTheVersionsAndRestartsIt)
 {
     // A record of an earlier failed installation goes with this one.
     WriteFile(game_ / "launcherupdate.failed", "[Version]\r\nVersion=1.0.1\r\nLVersion=6\r\n");
+    const fs::path updater = GetParam().fromThePackage ? source_ / "launcherupdate.exe" : kUpdater;
+    if (GetParam().fromThePackage) fs::copy_file(kUpdater, updater, fs::copy_options::overwrite_existing);
+    const std::string newUpdater = ReadFile(source_ / "launcherupdate.exe");
     if (GetParam().splitAtBlanks) {
-        std::vector<std::string> args{"spawn", Utf8(kUpdater)};
+        std::vector<std::string> args{"spawn", Utf8(updater)};
         std::istringstream words(Parameters(source_, game_));
         for (std::string w; words >> w;) args.push_back(w);
         ASSERT_EQ(RunLauncher(args), 0);
     } else {
-        HandOver();
+        ASSERT_EQ(RunLauncher({"start", Utf8(updater), Parameters(source_, game_)}), 0);
     }
     AwaitRestart();
 
     EXPECT_EQ(ReadFile(game_ / "bin" / "tool.dll"), "new tool\n");
     EXPECT_EQ(ReadFile(game_ / "data" / L"\u00dcn\u00efcode name.txt"), "text\n");
     EXPECT_EQ(ReadFile(game_ / "sub dir" / "deep" / "x.dat").size(), 100000u);
-    EXPECT_EQ(ReadFile(game_ / "launcherupdate.exe"), "new updater\n");
+    EXPECT_EQ(ReadFile(game_ / "launcherupdate.exe"), newUpdater);
     EXPECT_EQ(ReadFile(game_ / "data" / "old.txt"), "stays\n");
     EXPECT_EQ(ReadFile(game_ / "version.ini"), kHandedVersions) << "the new LVersion, with the launcher files";
     EXPECT_FALSE(fs::exists(game_ / "launcherupdate.failed"));
@@ -124,8 +128,9 @@ TEST_P(Install, WaitsForTheLauncherInstallsTheTreeWithTheVersionsAndRestartsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Install,
-                         ::testing::Values(InstallCase{"AsTheLauncherStartsIt", false},
-                                           InstallCase{"SplitAtBlanks", true}),
+                         ::testing::Values(InstallCase{"AsTheLauncherStartsIt", false, false},
+                                           InstallCase{"SplitAtBlanks", true, false},
+                                           InstallCase{"RunFromThePackage", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Started by a launcher outside the installation (its file renamed or
@@ -232,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailureCase {
     const char* name;
     bool belowDownloads;  // only a package in the launcher's download directory is removed
+    bool fromThePackage;  // the updater runs from the package, as the launcher starts it
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -250,8 +256,10 @@ TEST_P(Failure, RestartsTheLauncherOnceAndRecordsTheFailedLVersion)
         source_ = elsewhere;
     }
     WriteFile(game_ / "sub dir" / "deep" / "x.dat" / "in the way", "a directory where the package has a file\n");
+    const fs::path updater = GetParam().fromThePackage ? source_ / "launcherupdate.exe" : kUpdater;
+    if (GetParam().fromThePackage) fs::copy_file(kUpdater, updater, fs::copy_options::overwrite_existing);
 
-    HandOver();
+    ASSERT_EQ(RunLauncher({"start", Utf8(updater), Parameters(source_, game_)}), 0);
     AwaitRestart();
 
     EXPECT_EQ(ReadFile(game_ / "bin" / "tool.dll"), "old tool\n");
@@ -260,6 +268,14 @@ TEST_P(Failure, RestartsTheLauncherOnceAndRecordsTheFailedLVersion)
     EXPECT_EQ(ReadFile(game_ / "launcherupdate.failed"), kHandedVersions);
     EXPECT_NE(Log().find("the new files were not installed"), std::string::npos) << Log();
     EXPECT_EQ(fs::exists(source_), !GetParam().belowDownloads);
+    if (GetParam().fromThePackage) {
+        // Its running file cannot be removed: it waits beside the package
+        // for the launcher to empty the download directory.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(game_ / "temp")) left.push_back(Utf8(e.path().filename()));
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].rfind("launcherupdate-", 0), 0u) << left[0];
+    }
     EXPECT_EQ(Log().find("removed " + Utf8(source_) + "\\: the installation failed") != std::string::npos,
               GetParam().belowDownloads)
         << Log();
@@ -270,7 +286,9 @@ TEST_P(Failure, RestartsTheLauncherOnceAndRecordsTheFailedLVersion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failure,
-                         ::testing::Values(FailureCase{"BelowDownloads", true}, FailureCase{"Elsewhere", false}),
+                         ::testing::Values(FailureCase{"BelowDownloads", true, false},
+                                           FailureCase{"BelowDownloadsRunFromThePackage", true, true},
+                                           FailureCase{"Elsewhere", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
