@@ -6,7 +6,7 @@
 #include "client_window.h"
 
 #include "platform/duilib/UIlib.h"
-#include "platform/os/text_conv.h"
+#include "platform/os/command_line.h"
 
 #include <wx/init.h>
 
@@ -23,11 +23,9 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    const std::vector<std::wstring> given = os::CommandLineArguments(argc, argv);
     std::wstring arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) arguments += L' ';
-        arguments += os::FromUtf8(argv[i]);
-    }
+    for (std::size_t i = 0; i < given.size(); ++i) arguments += (i ? L" " : L"") + given[i];
     const gameclient::HandOver handOver = gameclient::ReadHandOver(arguments);
 
     if (!wxInitialize()) StayUntilEnded();

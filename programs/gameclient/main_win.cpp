@@ -1,37 +1,26 @@
 // Stand-in for the game client on Windows until the UI library draws its
 // window there: a console program that writes what the launcher handed it
 // (the same four texts the window shows, one "name=value" line each, UTF-8)
-// to its standard output and stays until it is ended, like a running game.
+// to its standard output, notes its arguments and the settings it found
+// beside itself (hand_over_record.h), and stays until it is ended, like a
+// running game.
 #include "hand_over.h"
+#include "hand_over_record.h"
 
+#include "platform/os/command_line.h"
 #include "platform/os/text_conv.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
-namespace {
-
-// The command line after the program name, as the system holds it.
-std::wstring Arguments()
+int main(int argc, char** argv)
 {
-    int count = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::wstring arguments;
-    for (int i = 1; argv && i < count; ++i) {
-        if (i > 1) arguments += L' ';
-        arguments += argv[i];
-    }
-    LocalFree(argv);
-    return arguments;
-}
-
-}  // namespace
-
-int main()
-{
-    const gameclient::HandOver handOver = gameclient::ReadHandOver(Arguments());
+    const std::vector<std::wstring> arguments = os::CommandLineArguments(argc, argv);
+    std::wstring joined;
+    for (std::size_t i = 0; i < arguments.size(); ++i) joined += (i ? L" " : L"") + arguments[i];
+    const gameclient::HandOver handOver = gameclient::ReadHandOver(joined);
     const std::pair<const char*, const std::wstring*> texts[] = {
         {"Args", &handOver.arguments},
         {"ServerAddr", &handOver.serverAddr},
@@ -40,5 +29,6 @@ int main()
     };
     for (const auto& [name, text] : texts) std::printf("%s=%s\n", name, os::ToUtf8(*text).c_str());
     std::fflush(stdout);
-    Sleep(INFINITE);
+    if (!gameclient::RecordHandOver(arguments)) std::fprintf(stderr, "tn.exe: cannot note the hand-over\n");
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

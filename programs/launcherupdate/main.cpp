@@ -8,16 +8,18 @@
 #include "launcher_process.h"
 #include "self_update_params.h"
 #include "updater_log.h"
+#include "utf8_path.h"
 
+#include "platform/os/command_line.h"
+#include "platform/os/parent_process.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/text_conv.h"
 #include "platform/os/tree_root.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,25 +30,27 @@ constexpr int kExitLauncherStillRuns = 3;
 
 constexpr const char* kLogFile = "launcherupdate.log";
 // Started again when the program that started us is not the launcher.
+#ifdef _WIN32
+constexpr const char* kLauncherFile = "launcher.exe";
+#else
 constexpr const char* kLauncherFile = "launcher";
+#endif
 constexpr int kWaitForLauncherMs = 30000;
 
 // The parameter text is one argument; a splitter that cut it at blanks
 // leaves several, which are joined again.
-std::string ParameterText(int argc, char** argv)
+std::wstring ParameterText(int argc, char** argv)
 {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) text += ' ';
-        text += argv[i];
-    }
+    const std::vector<std::wstring> arguments = os::CommandLineArguments(argc, argv);
+    std::wstring text;
+    for (std::size_t i = 0; i < arguments.size(); ++i) text += (i ? L" " : L"") + arguments[i];
     return text;
 }
 
 // Waits for the launcher to end and takes the installation lock, both
 // within one bound. False when the launcher, or another one started
 // meanwhile, still runs then: nothing of it may be replaced.
-bool AwaitLauncherEnd(pid_t starter, const std::string& launcher, const std::wstring& target,
+bool AwaitLauncherEnd(const os::ParentProcess& starter, const std::string& launcher, const std::wstring& target,
                       os::InstanceLock& installation, selfupdate::UpdaterLog& log)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -74,19 +78,22 @@ bool AwaitLauncherEnd(pid_t starter, const std::string& launcher, const std::wst
 
 int main(int argc, char** argv)
 {
-    const pid_t starter = getppid();
-    const std::string starterProgram = selfupdate::ExecutableOf(starter);
+    const os::ParentProcess starter;
     selfupdate::UpdaterLog log;
 
     std::wstring sourceWide, targetWide;
-    const std::string text = ParameterText(argc, argv);
-    if (!selfupdate::ParseParameters(os::FromUtf8(text), sourceWide, targetWide)) {
-        log.Write("refused: parameter text is not '\"<source dir>*<launcher dir>': " + text);
+    const std::wstring text = ParameterText(argc, argv);
+    if (!selfupdate::ParseParameters(text, sourceWide, targetWide)) {
+        log.Write("refused: parameter text is not '\"<source dir>*<launcher dir>': " + os::ToUtf8(text));
         return kExitBadParameters;
     }
     const std::string source = os::ToUtf8(sourceWide);
     const std::string target = os::ToUtf8(targetWide);
-    if (access(target.c_str(), F_OK) == 0 && !log.Open(target + kLogFile))
+    // Held from the start: the log and every file installed are opened
+    // through it. A launcher directory that is missing gets neither a log
+    // nor a launcher started.
+    os::TreeRoot root;
+    if (root.Open(os::NativePath(targetWide)) && !log.Open(root.Dir(), kLogFile))
         log.Write("cannot write " + target + kLogFile);
     // Held from here until the launcher is started again: a launcher
     // started meanwhile ends without touching the installation.
@@ -95,9 +102,7 @@ int main(int argc, char** argv)
 
     // Only a program of the launcher's directory is taken for the launcher.
     std::string launcher = target + kLauncherFile;
-    if (!starterProgram.empty() && starterProgram.rfind(target, 0) == 0 &&
-        starterProgram.find('/', target.size()) == std::string::npos)
-        launcher = starterProgram;
+    if (selfupdate::IsDirectlyIn(starter.ExecutablePath(), target)) launcher = starter.ExecutablePath();
 
     int exitCode = kExitOk;
     std::string error;
@@ -112,8 +117,7 @@ int main(int argc, char** argv)
     } else {
         // An installation that a crash cut short is dealt with before this
         // one, once the launcher (which would recover it too) has ended.
-        os::TreeRoot root;
-        const bool installed = root.Open(target) && selfupdate::RecoverInstallation(root, log) &&
+        const bool installed = root.IsOpen() && selfupdate::RecoverInstallation(root, log) &&
                                selfupdate::InstallTree(source, root, log);
         log.Write(installed ? "all files installed" : "the new files were not installed");
         if (installed) {
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
 
     // The launcher started now takes the lock itself.
     installation.Release();
-    if (access(target.c_str(), F_OK) != 0) return exitCode;
+    if (!root.IsOpen()) return exitCode;
     if (selfupdate::StartDetached(launcher, target, error))
         log.Write("started " + launcher);
     else

@@ -2,6 +2,8 @@
 // directory, rewritten at every run, one time-stamped line per record.
 #pragma once
 
+#include "platform/os/directory.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,8 +16,10 @@ public:
     UpdaterLog(const UpdaterLog&) = delete;
     UpdaterLog& operator=(const UpdaterLog&) = delete;
 
-    // Until opened, records go to the standard error stream only.
-    bool Open(const std::string& path);
+    // Until opened, records go to the standard error stream only. The log
+    // is the file name in dir.
+    bool Open(const os::Directory& dir, const std::string& name);
+    // text is UTF-8.
     void Write(const std::string& text);
 
 private:

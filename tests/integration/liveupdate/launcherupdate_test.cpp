@@ -177,12 +177,31 @@ TEST_F(SelfUpdate, NothingItCreatesIsWritableByGroupOrOthers)
     EXPECT_EQ(Mode(game_ + "launcherupdate.log"), fs::perms(0644));
 }
 
+struct StillRunsCase {
+    const char* name;
+    // Where the launcher that started the updater lies, relative to the
+    // test directory. Outside the installation no program of it runs, and
+    // only the updater's wait for the process that started it holds it back.
+    std::string starter;
+    bool holdsTheInstallationLock;
+};
+
+void PrintTo(const StillRunsCase& c, std::ostream* os) { *os << c.name; }
+
+class StillRuns : public SelfUpdate, public ::testing::WithParamInterface<StillRunsCase> {};
+
 // A launcher that does not end (its quit lost, or it hangs) keeps its files:
 // the program waits a while, gives up with nothing changed and starts the
 // launcher, which brings the running one to the front.
-TEST_F(SelfUpdate, LauncherThatStillRunsIsNotReplaced)
+TEST_P(StillRuns, LauncherIsNotReplaced)
 {
-    const pid_t launcher = Spawn(game_ + "launcher", {"stay", kUpdater, Parameters(source_, game_)});
+    const std::string starter = dir_.path() + GetParam().starter;
+    const std::string starterDir = fs::path(starter).parent_path().string() + "/";
+    if (!fs::exists(starter)) {
+        fs::create_directories(starterDir);
+        fs::copy_file(kFakeLauncher, starter);
+    }
+    const pid_t launcher = Spawn(starter, {"stay", kUpdater, Parameters(source_, game_)});
     ASSERT_GT(launcher, 0);
     const std::string started = "started " + game_ + "launcher";
     EXPECT_TRUE(Await([&] { return fs::exists(game_ + "restarted") && Log().find(started) != std::string::npos; },
@@ -190,18 +209,24 @@ TEST_F(SelfUpdate, LauncherThatStillRunsIsNotReplaced)
         << Log();
 
     EXPECT_NE(Log().find("still runs after 30 s; nothing was installed"), std::string::npos) << Log();
-    EXPECT_FALSE(fs::exists(game_ + "ended")) << "the launcher was running all along";
+    EXPECT_FALSE(fs::exists(starterDir + "ended")) << "the launcher was running all along";
     EXPECT_EQ(ReadFile(game_ + "bin/tool.sh"), "old tool\n");
     EXPECT_EQ(ReadFile(game_ + "version.ini"), "[Version]\nVersion=1.0.2\nLVersion=7\n");
     EXPECT_FALSE(fs::exists(game_ + "launcherupdate.exe"));
     EXPECT_FALSE(fs::exists(game_ + "launcherupdate.failed")) << "the next start tries again";
     EXPECT_TRUE(fs::exists(source_));
-    EXPECT_NE(ReadFile(game_ + "restarted").find("lock held elsewhere"), std::string::npos);
-    WriteFile(game_ + "release", "");
+    EXPECT_EQ(ReadFile(game_ + "restarted").find("lock held elsewhere") != std::string::npos,
+              GetParam().holdsTheInstallationLock);
+    WriteFile(starterDir + "release", "");
     int status = 0;
     EXPECT_EQ(waitpid(launcher, &status, 0), launcher);
-    EXPECT_TRUE(fs::exists(game_ + "ended"));
+    EXPECT_TRUE(fs::exists(starterDir + "ended"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StillRuns,
+                         ::testing::Values(StillRunsCase{"InTheInstallation", "Mein Spiel ü/launcher", true},
+                                           StillRunsCase{"MovedElsewhere", "moved/launcher", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
