@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -16,6 +17,16 @@ struct FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Not inherited by programs started meanwhile.
+std::FILE* OpenSource(const os::NativeString& path, bool forUpdate)
+{
+#ifdef _WIN32
+    return _wfopen(path.c_str(), forUpdate ? L"rb+N" : L"rbN");
+#else
+    return std::fopen(path.c_str(), forUpdate ? "rb+e" : "rbe");
+#endif
+}
 
 constexpr std::size_t kKeyBytesUsed = 8;
 // The longest key the launcher ever accepted (a 50-byte buffer with its NUL).
@@ -58,16 +69,15 @@ void Transform(unsigned char* data, std::size_t size, std::size_t offset, const 
 
 }  // namespace
 
-bool CipherFile(const std::string& sourcePath, const std::string& targetPath, const std::string& key,
+bool CipherFile(const os::NativeString& sourcePath, const os::NativeString& targetPath, const std::string& key,
                 CipherDirection direction, bool sourceForUpdate)
 {
     if (key.empty()) return false;
     const CipherKey k(key);
 
-    // "e": close-on-exec, so that no program started meanwhile holds them.
-    FilePtr in(std::fopen(sourcePath.c_str(), sourceForUpdate ? "rb+e" : "rbe"));
+    FilePtr in(OpenSource(sourcePath, sourceForUpdate));
     if (!in) return false;
-    // Text mode: on this platform line ends are written as they are (LF).
+    // Bytes as they are (the stream never translates line ends).
     FilePtr out(os::CreateStreamFile(targetPath, false));
     if (!out) return false;
 
@@ -89,7 +99,10 @@ bool CipherFile(const std::string& sourcePath, const std::string& targetPath, co
     }
     // A full disk shows only when the buffered rest is written.
     ok = (std::fclose(out.release()) == 0) && ok;
-    if (!ok) std::remove(targetPath.c_str());
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(targetPath), ec);
+    }
     return ok;
 }
 

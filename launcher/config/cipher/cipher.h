@@ -2,6 +2,8 @@
 // byte (i mod 8), modulo 256. Only the key's first eight bytes take part.
 #pragma once
 
+#include "platform/os/text_conv.h"
+
 #include <wx/string.h>
 
 #include <span>
@@ -14,7 +16,7 @@ enum class CipherDirection { Encipher, Decipher };
 // launcher's decipher does, so a source that is not writable fails. False
 // when a file cannot be opened, read or written; a target already begun is
 // then removed.
-bool CipherFile(const std::string& sourcePath, const std::string& targetPath, const std::string& key,
+bool CipherFile(const os::NativeString& sourcePath, const os::NativeString& targetPath, const std::string& key,
                 CipherDirection direction, bool sourceForUpdate);
 
 // The key as bytes of the user's locale; false when it is empty, longer than
