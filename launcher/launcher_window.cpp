@@ -51,7 +51,7 @@ template <typename Panel>
 void MovePanel(Panel* panel, const RECT& main, PanelOffset offset, bool raise)
 {
     if (!panel || !panel->GetHWND()) return;
-    SetWindowPos(panel->GetHWND(), HWND_TOP, main.left + offset.x, main.top + offset.y, 0, 0,
+    DuiLib::SetWindowPos(panel->GetHWND(), HWND_TOP, main.left + offset.x, main.top + offset.y, 0, 0,
                  SWP_NOSIZE | SWP_NOACTIVATE | (raise ? 0 : SWP_NOZORDER));
 }
 
@@ -80,7 +80,7 @@ void LauncherFrameWnd::Init()
 void LauncherFrameWnd::OnPrepare()
 {
     RECT main;
-    GetWindowRect(m_hWnd, &main);
+    DuiLib::GetWindowRect(m_hWnd, &main);
     newsWnd = CreatePanel<UINewsWnd>(this, main, newsOffset);
     news2Wnd = CreatePanel<UINews2Wnd>(this, main, news2Offset);
     topWnd = CreatePanel<UITopWnd>(this, main, topOffset);
@@ -117,7 +117,7 @@ void LauncherFrameWnd::Notify(TNotifyUI& msg)
     CControlUI* sender = msg.pSender;
     if (!sender) return;
     if (sender == closeBtn) {
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
     } else if (sender == minBtn) {
         SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     } else if (sender == webBtn) {
@@ -155,11 +155,11 @@ LRESULT LauncherFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         Init();
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
         break;
     case WM_MOVE: {
         RECT main;
-        GetWindowRect(m_hWnd, &main);
+        DuiLib::GetWindowRect(m_hWnd, &main);
         // The left and top panels are raised above the main window (their
         // owner); the others keep their place in the z-order.
         MovePanel(newsWnd, main, newsOffset, true);
@@ -188,16 +188,16 @@ LRESULT LauncherFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         ForceTrueColour();
         return 0;
     case WM_NCACTIVATE:
-        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
+        if (!DuiLib::IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
         break;
     case WM_SYSCOMMAND: {
         if (wParam == SC_CLOSE) {
-            PostQuitMessage(0);
+            DuiLib::PostQuitMessage(0);
             return 0;
         }
         if (wParam == 0xF032) return 0;  // maximise from a caption double-click
         if (wParam == SC_RESTORE) ForceTrueColour();
-        const bool wasZoomed = IsZoomed(m_hWnd);
+        const bool wasZoomed = DuiLib::IsZoomed(m_hWnd);
         const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
         launcherui::SwitchMaxRestoreButtons(m_hWnd, paintManager, wasZoomed);
         return result;

@@ -2,6 +2,7 @@
 
 #include "launcher.h"
 #include "platform/os/new_file.h"
+#include "platform/os/text_conv.h"
 
 #include <wx/thread.h>
 
@@ -73,7 +74,7 @@ void LauncherFrameWnd::SetLogFile()
 {
     const wxString path = wxString(DuiLib::CPaintManagerUI::GetInstancePath().c_str()) + wxS("run.log");
     // Programs the launcher starts never hold it.
-    FILE* fp = os::CreateStreamFile(path.utf8_string(), true);
+    FILE* fp = os::CreateStreamFile(os::NativePath(path.ToStdWstring()), true);
     if (!fp) return;
     auto* target = new RunLogTarget(fp);
     runLog = target;

@@ -13,6 +13,7 @@
 #include "launcher/install/pack_merge.h"
 #include "launcher/install/tree_bytes.h"
 #include "platform/os/entry_status.h"
+#include "platform/os/text_conv.h"
 
 #include <wx/dir.h>
 
@@ -229,7 +230,7 @@ bool InstallPackage(const InstallTarget& target, const PackageToInstall& package
     }
     const wxString unpackDir = WithoutTrailingSeparator(package.unpackDir);
     PackageRecord record;
-    record.unpackDir = FsPath(unpackDir).native();
+    record.unpackDir = os::ToUtf8(unpackDir.ToStdWstring());
     record.plainIndexCopy = package.plainIndexCopy;
     record.fullPackage = package.fullPackage;
     record.version = package.version;

@@ -2,11 +2,12 @@
 
 #include "launcher/install/fs_path.h"
 #include "launcher/install/zip_extract.h"
+#include "platform/os/disk_space.h"
 #include "platform/os/entry_status.h"
+#include "platform/os/text_conv.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/statvfs.h>
 #include <system_error>
 
 namespace install {
@@ -17,14 +18,6 @@ constexpr std::uint64_t kBlock = 4096;
 constexpr std::uint64_t kMargin = 1 << 20;
 
 std::uint64_t Blocks(std::uint64_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
-
-bool AvailableBytes(const std::filesystem::path& path, std::uint64_t& out)
-{
-    struct statvfs fs {};
-    if (::statvfs(path.c_str(), &fs) != 0) return false;
-    out = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    return true;
-}
 
 std::uint64_t RegularFileSize(const std::filesystem::path& path)
 {
@@ -51,7 +44,7 @@ bool SpaceToUnpack(const wxString& archive, SpaceNeed& need)
     const std::filesystem::path path = FsPath(archive);
     std::uint64_t bytes = 0, entries = 0;
     if (!unpack::ArchiveContentBytes(path.native(), bytes, entries) ||
-        !AvailableBytes(path.parent_path(), need.available)) {
+        !os::AvailableBytes(path.parent_path().native(), need.available)) {
         return false;
     }
     need.needed = bytes + (entries + 1) * kBlock + kMargin;
@@ -64,7 +57,7 @@ bool SpaceToInstall(const wxString& unpackDir, const wxString& programDir, bool 
     namespace fs = std::filesystem;
     const fs::path root = FsPath(unpackDir);
     const fs::path target = FsPath(programDir);
-    if (!AvailableBytes(target, need.available)) return false;
+    if (!os::AvailableBytes(target.native(), need.available)) return false;
     std::uint64_t needed = kMargin, transient = 0;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -74,7 +67,7 @@ bool SpaceToInstall(const wxString& unpackDir, const wxString& programDir, bool 
         }
         const std::uint64_t size = Blocks(it->file_size(ec)) + kBlock;
         const fs::path relative = it->path().lexically_relative(root);
-        const std::string name = Lower(relative.filename().native());
+        const std::string name = Lower(os::ToUtf8(os::FromNativePath(relative.filename().native())));
         if (fullPackage) {
             needed += size;
         } else if (EndsWith(name, ".i") && !plainIndexCopy) {

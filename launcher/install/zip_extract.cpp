@@ -3,14 +3,13 @@
 #include "platform/os/file_modes.h"
 #include "platform/os/replace_file.h"
 #include "platform/os/directory.h"
+#include "platform/os/name_limits.h"
 #include "platform/os/text_conv.h"
-
-#include <unzip.h>
+#include "platform/zip/zip_archive.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -32,45 +31,8 @@ constexpr std::uint16_t kExtendedTimestamp = 0x5455;
 constexpr const char* kTemporaryName = ".~unzip";
 constexpr int kTemporaryNames = 100;
 
-class ZipReader {
-public:
-    explicit ZipReader(const std::string& path) : handle_(unzOpen64(path.c_str())) {}
-    ~ZipReader()
-    {
-        if (handle_) unzClose(handle_);
-    }
-    ZipReader(const ZipReader&) = delete;
-    ZipReader& operator=(const ZipReader&) = delete;
-    unzFile get() const { return handle_; }
-
-private:
-    unzFile handle_;
-};
-
-// The current entry opened for reading; closing it checks the CRC once the
-// whole entry has been read.
-class EntryReader {
-public:
-    explicit EntryReader(unzFile zip) : zip_(zip), open_(unzOpenCurrentFile(zip) == UNZ_OK) {}
-    ~EntryReader()
-    {
-        if (open_) unzCloseCurrentFile(zip_);
-    }
-    EntryReader(const EntryReader&) = delete;
-    EntryReader& operator=(const EntryReader&) = delete;
-    bool IsOpen() const { return open_; }
-    int Read(char* buffer, unsigned size) { return unzReadCurrentFile(zip_, buffer, size); }
-    // UNZ_OK, or UNZ_CRCERROR when the data does not match its checksum.
-    int Close()
-    {
-        open_ = false;
-        return unzCloseCurrentFile(zip_);
-    }
-
-private:
-    unzFile zip_;
-    bool open_;
-};
+using platform_zip::ZipArchive;
+using platform_zip::ZipEntry;
 
 struct Entry {
     std::string rawName;
@@ -195,7 +157,7 @@ bool ReadEntry(unzFile zip, Entry& entry)
 }
 
 // Why an entry is left out, or empty when it may be extracted below destDir.
-std::string RefusalOf(const Entry& entry, const std::string& destDir)
+std::string RefusalOf(const Entry& entry, const os::NativeString& destDir)
 {
     if (entry.isLink) return "symbolic link";
     // The system ends a name at its first NUL byte: "..\0" would be "..".
@@ -204,10 +166,11 @@ std::string RefusalOf(const Entry& entry, const std::string& destDir)
     if (entry.components.empty()) return "empty name";
     std::size_t length = destDir.size();
     for (const std::string& part : entry.components) {
-        if (part.size() > NAME_MAX) return "name too long";
-        length += 1 + part.size();
+        const std::size_t partLength = os::NativeLength(part);
+        if (partLength > os::kMaxNameLength) return "name too long";
+        length += 1 + partLength;
     }
-    if (length >= PATH_MAX) return "path too long";
+    if (length >= os::kMaxPathLength) return "path too long";
     return {};
 }
 
@@ -264,7 +227,7 @@ std::string WriteFile(unzFile zip, const Entry& entry, const os::Directory& pare
     if (!created) return "cannot create: " + SystemReason(errno);
 
     std::string reason;
-    EntryReader reader(zip);
+    ZipEntry reader(zip);
     if (!reader.IsOpen()) reason = "cannot read the entry";
     std::uint64_t written = 0;
     while (reason.empty() && written < entry.size) {
@@ -292,11 +255,11 @@ std::string WriteFile(unzFile zip, const Entry& entry, const os::Directory& pare
 
 }  // namespace
 
-bool ArchiveContentBytes(const std::string& archivePath, std::uint64_t& bytes, std::uint64_t& entries)
+bool ArchiveContentBytes(const os::NativeString& archivePath, std::uint64_t& bytes, std::uint64_t& entries)
 {
     bytes = 0;
     entries = 0;
-    ZipReader zip(archivePath);
+    ZipArchive zip(archivePath);
     unz_global_info64 global{};
     if (!zip.get() || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return false;
     for (std::uint64_t i = 0; i < global.number_entry; ++i) {
@@ -311,11 +274,11 @@ bool ArchiveContentBytes(const std::string& archivePath, std::uint64_t& bytes, s
     return true;
 }
 
-ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
+ExtractResult ExtractArchive(const os::NativeString& archivePath, const os::NativeString& destDir,
                              const ExtractProgress& progress)
 {
     ExtractResult result;
-    ZipReader zip(archivePath);
+    ZipArchive zip(archivePath);
     unz_global_info64 global{};
     if (!zip.get() || unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK) return result;
     std::error_code ec;

@@ -3,6 +3,8 @@
 // and no entry yields more bytes than its header states.
 #pragma once
 
+#include "platform/os/text_conv.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,9 +38,9 @@ using ExtractProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 // through a symbolic link already present below destDir.
 // The bytes the archive's entries hold once extracted, and their number, as
 // its directory states them; false when it cannot be read.
-bool ArchiveContentBytes(const std::string& archivePath, std::uint64_t& bytes, std::uint64_t& entries);
+bool ArchiveContentBytes(const os::NativeString& archivePath, std::uint64_t& bytes, std::uint64_t& entries);
 
-ExtractResult ExtractArchive(const std::string& archivePath, const std::string& destDir,
+ExtractResult ExtractArchive(const os::NativeString& archivePath, const os::NativeString& destDir,
                              const ExtractProgress& progress);
 
 }  // namespace unpack

@@ -2,6 +2,7 @@
 
 #include "launcher/launcher.h"
 #include "launcher/net/download_to_file.h"
+#include "platform/os/replace_file.h"
 #include "platform/os/text_conv.h"
 
 #include <wx/filefn.h>
@@ -69,8 +70,7 @@ bool DownloadServerList(const wxString& directory, const ServerListSources& sour
     // leaves the old list or the new one, never a part.
     if (downloaded && !Stopped(sources) && wxFileExists(temporaryPath) &&
         LauncherFrameWnd::GetFileSize(temporaryPath) > 3 &&
-        std::rename(os::NativePath(temporaryPath.ToStdWstring()).c_str(),
-                    os::NativePath(listPath.ToStdWstring()).c_str()) == 0) {
+        os::RenamePath(os::NativePath(temporaryPath.ToStdWstring()), os::NativePath(listPath.ToStdWstring()))) {
         return true;
     }
     RemoveIfPresent(temporaryPath);

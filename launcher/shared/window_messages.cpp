@@ -7,7 +7,7 @@ using namespace DuiLib;
 bool AttachSkin(HWND hwnd, CPaintManagerUI& manager, const wchar_t* skin, INotifyUI* notifier,
                 IMessageFilterUI* filter)
 {
-    SetWindowStyle(hwnd, (GetWindowStyle(hwnd) & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    DuiLib::SetWindowStyle(hwnd, (DuiLib::GetWindowStyle(hwnd) & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     manager.Init(hwnd);
     if (filter) manager.AddPreMessageFilter(filter);
     CDialogBuilder builder;
@@ -20,9 +20,9 @@ bool AttachSkin(HWND hwnd, CPaintManagerUI& manager, const wchar_t* skin, INotif
 void ApplyRoundRegion(HWND hwnd, CPaintManagerUI& manager)
 {
     const SIZE corner = manager.GetRoundCorner();
-    if (IsIconic(hwnd) || (corner.cx == 0 && corner.cy == 0)) return;
+    if (DuiLib::IsIconic(hwnd) || (corner.cx == 0 && corner.cy == 0)) return;
     RECT rc;
-    GetWindowRect(hwnd, &rc);
+    DuiLib::GetWindowRect(hwnd, &rc);
     SetWindowRoundRegion(hwnd, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner);
 }
 
@@ -30,9 +30,9 @@ LRESULT CaptionHitTest(HWND hwnd, CPaintManagerUI& manager, LPARAM lParam,
                        std::initializer_list<const wchar_t*> clientClasses)
 {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    ScreenToClient(hwnd, &pt);
+    DuiLib::ScreenToClient(hwnd, &pt);
     RECT client;
-    GetClientRect(hwnd, &client);
+    DuiLib::GetClientRect(hwnd, &client);
     const RECT caption = manager.GetCaptionRect();
     if (pt.x < client.left + caption.left || pt.x >= client.right - caption.right || pt.y < caption.top ||
         pt.y >= caption.bottom)
@@ -56,7 +56,7 @@ void FillMaximisedInfo(LPARAM lParam)
 
 void SwitchMaxRestoreButtons(HWND hwnd, CPaintManagerUI& manager, bool wasZoomed)
 {
-    const bool zoomed = IsZoomed(hwnd);
+    const bool zoomed = DuiLib::IsZoomed(hwnd);
     if (zoomed == wasZoomed) return;
     if (CControlUI* maxButton = manager.FindControl(L"maxbtn")) maxButton->SetVisible(!zoomed);
     if (CControlUI* restoreButton = manager.FindControl(L"restorebtn")) restoreButton->SetVisible(zoomed);
@@ -77,7 +77,7 @@ bool SkinnedPopupMessage(HWND hwnd, CPaintManagerUI& manager, UINT uMsg, WPARAM 
         result = CaptionHitTest(hwnd, manager, lParam, {L"ButtonUI"});
         return true;
     case WM_NCACTIVATE:
-        if (IsIconic(hwnd)) return false;
+        if (DuiLib::IsIconic(hwnd)) return false;
         result = NcActivateAnswer(wParam);
         return true;
     default:

@@ -19,7 +19,7 @@ BackdropPlacement BackdropPlacementFor(int variant)
 void UIBackGroundWnd::OpenModal(LauncherFrameWnd* launcher)
 {
     RECT main;
-    GetWindowRect(launcher->GetHWND(), &main);
+    DuiLib::GetWindowRect(launcher->GetHWND(), &main);
     const BackdropPlacement place = BackdropPlacementFor(launcher->layoutVariant);
     auto* backdrop = new UIBackGroundWnd(launcher);
     if (!backdrop->Create(launcher->GetHWND(), L"", 0x96C80000, 0, main.left + place.x, main.top + place.y, 0, 0)) {

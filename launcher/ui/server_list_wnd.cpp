@@ -52,11 +52,11 @@ void UIServerListWnd::PlaceServerPopup()
     const int y = windowCreated ? baseY + kBaseDistance - kRowHeight * rows - pad : baseY + 24;
     launcherRecord->serverListOffset.y = y;
     RECT main;
-    if (!GetWindowRect(launcherRecord->GetHWND(), &main)) return;
-    SetWindowPos(m_hWnd, nullptr, main.left + launcherRecord->serverListOffset.x, main.top + y, 0, 0,
+    if (!DuiLib::GetWindowRect(launcherRecord->GetHWND(), &main)) return;
+    DuiLib::SetWindowPos(m_hWnd, nullptr, main.left + launcherRecord->serverListOffset.x, main.top + y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RECT own;
-    if (!GetWindowRect(m_hWnd, &own)) return;
+    if (!DuiLib::GetWindowRect(m_hWnd, &own)) return;
     ResizeClient(own.right - own.left, kRowHeight * rows + pad);
 }
 

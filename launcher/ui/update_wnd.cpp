@@ -53,7 +53,7 @@ LRESULT UIUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         statusTxt = paintManager.FindControl(L"StatusTxt");
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
         break;
     case WM_SIZE:
         launcherui::ApplyRoundRegion(m_hWnd, paintManager);
@@ -61,8 +61,8 @@ LRESULT UIUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEACTIVATE: {
         const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
         POINT pt;
-        GetCursorPos(&pt);
-        ScreenToClient(m_hWnd, &pt);
+        DuiLib::GetCursorPos(&pt);
+        DuiLib::ScreenToClient(m_hWnd, &pt);
         if (!serverBtn || paintManager.FindControl(pt) != serverBtn) {
             if (launcherRecord->serverListWnd) launcherRecord->serverListWnd->HideServerPopup();
         }
@@ -77,15 +77,15 @@ LRESULT UIUpdateWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST:
         return launcherui::CaptionHitTest(m_hWnd, paintManager, lParam, {L"ButtonUI", L"OptionUI", L"TextUI"});
     case WM_NCACTIVATE:
-        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
+        if (!DuiLib::IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
         break;
     case WM_SYSCOMMAND:
         if (wParam == SC_CLOSE) {
-            PostQuitMessage(0);
+            DuiLib::PostQuitMessage(0);
             return 0;
         }
         {
-            const bool wasZoomed = IsZoomed(m_hWnd);
+            const bool wasZoomed = DuiLib::IsZoomed(m_hWnd);
             const LRESULT result = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
             launcherui::SwitchMaxRestoreButtons(m_hWnd, paintManager, wasZoomed);
             return result;

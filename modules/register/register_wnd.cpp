@@ -44,7 +44,7 @@ LRESULT RegisterWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST:
         return launcherui::CaptionHitTest(m_hWnd, paintManager, lParam, {L"ButtonUI", L"OptionUI", L"TextUI"});
     case WM_NCACTIVATE:
-        if (!IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
+        if (!DuiLib::IsIconic(m_hWnd)) return launcherui::NcActivateAnswer(wParam);
         break;
     case WM_SYSCOMMAND:
         // Closing the window ends the registration, whichever way it is asked.

@@ -362,7 +362,6 @@ public:
     void CenterWindow();
     void ResizeClient(int cx = -1, int cy = -1);
     LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
-    LRESULT SendMessageW(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) { return SendMessage(uMsg, wParam, lParam); }
     bool PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
 
 protected:

@@ -154,7 +154,7 @@ void CPaintManagerUI::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 {
     // The wheel's point comes in screen coordinates.
     POINT client = PointOf(lParam);
-    ScreenToClient(GetPaintWindow(), &client);
+    DuiLib::ScreenToClient(GetPaintWindow(), &client);
     for (CControlUI* c = FindControl(client); c; c = c->GetParent()) {
         auto* list = dynamic_cast<CListUI*>(c);
         if (!list || dynamic_cast<CComboUI*>(c)) continue;

@@ -4,51 +4,20 @@
 #include "skin_limits.h"
 
 #include "platform/os/text_conv.h"
+#include "platform/zip/zip_archive.h"
 
-#include <unzip.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace DuiLib {
 namespace {
 
-class ZipArchive {
-public:
-    explicit ZipArchive(const std::string& path) : m_handle(unzOpen64(path.c_str())) {}
-    ~ZipArchive()
-    {
-        if (m_handle) unzClose(m_handle);
-    }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
-    unzFile get() const { return m_handle; }
-
-private:
-    unzFile m_handle;
-};
-
-class ZipEntry {
-public:
-    explicit ZipEntry(unzFile zip) : m_zip(zip), m_open(unzOpenCurrentFile(zip) == UNZ_OK) {}
-    ~ZipEntry() { Close(); }
-    ZipEntry(const ZipEntry&) = delete;
-    ZipEntry& operator=(const ZipEntry&) = delete;
-    bool IsOpen() const { return m_open; }
-    // UNZ_CRCERROR when the whole entry was read and its checksum differs.
-    int Close()
-    {
-        if (!m_open) return UNZ_OK;
-        m_open = false;
-        return unzCloseCurrentFile(m_zip);
-    }
-
-private:
-    unzFile m_zip;
-    bool m_open;
-};
+using platform_zip::ZipArchive;
+using platform_zip::ZipEntry;
 
 constexpr int kCaseInsensitive = 2;
 
@@ -94,7 +63,7 @@ bool ReadFromZip(const std::wstring& zipPath, const std::wstring& name, std::str
     char buf[16384];
     for (;;) {
         // The reader stops at the size the directory states.
-        const int n = unzReadCurrentFile(zip.get(), buf, sizeof buf);
+        const int n = entry.Read(buf, sizeof buf);
         if (n < 0) return Refuse(zipPath, entryName, wxS("is damaged (cannot be unpacked)"));
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
@@ -106,7 +75,7 @@ bool ReadFromZip(const std::wstring& zipPath, const std::wstring& name, std::str
 
 bool ReadPlainFile(const std::wstring& path, std::string& bytes)
 {
-    std::ifstream in(os::NativePath(path), std::ios::binary);
+    std::ifstream in(std::filesystem::path(os::NativePath(path)), std::ios::binary);
     if (!in) return false;
     std::string out;
     char buf[16384];

@@ -140,7 +140,7 @@ CStdString GetWindowText(HWND hWnd)
 
 void SetWindowRoundRegion(HWND hWnd, int width, int height, SIZE corner)
 {
-    if (!IsWindow(hWnd)) return;
+    if (!DuiLib::IsWindow(hWnd)) return;
     win::OnUiThread([=] {
         if (win::Find(hWnd)) TheBackend().SetNativeShape(hWnd, width, height, corner);
     });

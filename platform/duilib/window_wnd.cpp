@@ -126,7 +126,7 @@ UINT CWindowWnd::ShowModal()
     });
     if (owner && ownerWasEnabled && win::Find(owner)) {
         win::SetEnabled(owner, true);
-        if (IsWindowVisible(owner)) win::Show(owner, true, true);
+        if (DuiLib::IsWindowVisible(owner)) win::Show(owner, true, true);
     }
     UiGuard lock(UiMutex());
     return rec->modalResult;

@@ -11,6 +11,9 @@
 // tables then speak to real windows unchanged.
 #include <windows.h>
 #include <windowsx.h>
+// A macro there; the library's own function of that name reads the style
+// of its windows.
+#undef GetWindowStyle
 
 namespace DuiLib {
 using ::BOOL;

@@ -93,6 +93,13 @@ bool RenameInto(const NativeString& path, const Directory& to, const std::string
     return from && from.Rename(name, to, toName);
 }
 
+bool RenamePath(const NativeString& from, const NativeString& to)
+{
+    std::string toName;
+    const Directory toDir = OpenParentDirectory(to, toName);
+    return toDir && RenameInto(from, toDir, toName);
+}
+
 bool WriteFileReplacing(const NativeString& path, std::string_view bytes, const ReplaceOptions& options)
 {
     std::string name;

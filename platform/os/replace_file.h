@@ -84,6 +84,10 @@ Directory OpenParentDirectory(const NativeString& path, std::string& name);
 // the directory to; both on one file system.
 bool RenameInto(const NativeString& path, const Directory& to, const std::string& toName);
 
+// Renames the entry at from over to (replacing what to names); both on one
+// file system.
+bool RenamePath(const NativeString& from, const NativeString& to);
+
 // Writes bytes as the whole new content of path. Only a regular file (or a
 // missing one) is replaced. On failure path is untouched, errno tells why
 // and the result is false.

@@ -21,7 +21,7 @@ LRESULT ClientWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CREATE: {
-        SetWindowStyle(m_hWnd, (GetWindowStyle(m_hWnd) & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        DuiLib::SetWindowStyle(m_hWnd, (DuiLib::GetWindowStyle(m_hWnd) & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
         paintManager.Init(m_hWnd);
         CDialogBuilder builder;
         hasSkin_ = paintManager.AttachDialog(builder.Create(L"gameClient.xml", nullptr, nullptr, &paintManager));
@@ -32,25 +32,25 @@ LRESULT ClientWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE: {
         const SIZE corner = paintManager.GetRoundCorner();
         RECT rc;
-        if (GetWindowRect(m_hWnd, &rc) && !IsIconic(m_hWnd))
+        if (DuiLib::GetWindowRect(m_hWnd, &rc) && !DuiLib::IsIconic(m_hWnd))
             SetWindowRoundRegion(m_hWnd, rc.right - rc.left + 1, rc.bottom - rc.top + 1, corner);
         break;
     }
     case WM_NCHITTEST: {
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(m_hWnd, &pt);
+        DuiLib::ScreenToClient(m_hWnd, &pt);
         const RECT caption = paintManager.GetCaptionRect();
         CControlUI* control = pt.y < caption.bottom ? paintManager.FindControl(pt) : nullptr;
         return control && control->GetClass() != L"ButtonUI" ? HTCAPTION : HTCLIENT;
     }
     case WM_SYSCOMMAND:
         if (wParam == SC_CLOSE) {
-            PostQuitMessage(0);
+            DuiLib::PostQuitMessage(0);
             return 0;
         }
         break;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
         break;
     default: {
         LRESULT lRes = 0;
@@ -63,7 +63,7 @@ LRESULT ClientWindow::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void ClientWindow::Notify(TNotifyUI& msg)
 {
-    if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"CloseBtn") PostQuitMessage(0);
+    if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"CloseBtn") DuiLib::PostQuitMessage(0);
 }
 
 }  // namespace gameclient

@@ -61,7 +61,7 @@ void MoveCursorTo(HWND hwnd, POINT client)
 {
     POINT screen = client;
     RECT rc;
-    if (GetWindowRect(hwnd, &rc)) {
+    if (DuiLib::GetWindowRect(hwnd, &rc)) {
         screen.x += rc.left;
         screen.y += rc.top;
     }
@@ -101,7 +101,7 @@ bool DragWindow(HWND hwnd, POINT client, int dx, int dy)
         return false;
     }
     RECT rc;
-    if (!GetWindowRect(hwnd, &rc)) return false;
+    if (!DuiLib::GetWindowRect(hwnd, &rc)) return false;
     win::SetRect(hwnd, RECT{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy});
     return true;
 }

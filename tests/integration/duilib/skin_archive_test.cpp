@@ -97,7 +97,7 @@ TEST_P(SkinArchive, WindowTakesSkinFromArchive)
     Headless::PumpUntilIdle();
     ASSERT_TRUE(wnd.attached);
     RECT rc;
-    GetWindowRect(hwnd, &rc);
+    DuiLib::GetWindowRect(hwnd, &rc);
     EXPECT_EQ(rc.left, (1024 - 320) / 2);
     EXPECT_EQ(rc.bottom - rc.top, 200);
     EXPECT_EQ(wnd.Count(L"windowinit"), 1);

@@ -58,7 +58,7 @@ TEST(WorkerThreads, ControlsChangeWhileUiThreadPaints)
     static int entry = 1;
     std::atomic<int> running{4};
     auto done = [&] {
-        if (--running == 0) PostQuitMessage(0);
+        if (--running == 0) DuiLib::PostQuitMessage(0);
     };
     std::vector<std::thread> workers;
     workers.emplace_back([&] {
@@ -98,8 +98,8 @@ TEST(WorkerThreads, ControlsChangeWhileUiThreadPaints)
         // Clicks arrive on the UI thread while the list changes.
         for (int i = 0; i < kRounds; ++i) {
             const LPARAM at = MAKELPARAM(50, 100 + (i % 8) * 20 + 10);
-            PostMessage(hwnd, WM_LBUTTONDOWN, 0, at);
-            PostMessage(hwnd, WM_LBUTTONUP, 0, at);
+            DuiLib::PostMessage(hwnd, WM_LBUTTONDOWN, 0, at);
+            DuiLib::PostMessage(hwnd, WM_LBUTTONUP, 0, at);
             if (i % 16 == 0) std::this_thread::yield();
         }
         done();

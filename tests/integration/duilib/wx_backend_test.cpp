@@ -117,7 +117,7 @@ void WithPlayer(F player)
 {
     std::thread t([&] {
         player();
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
     });
     CPaintManagerUI::MessageLoop();
     t.join();
@@ -269,12 +269,12 @@ TEST_F(WxBackend, CaptionDragMovesWindow)
             "mouseup 1");
         Await([&] {
             RECT now{};
-            OnUiThread([&] { GetWindowRect(hwnd, &now); });
+            OnUiThread([&] { DuiLib::GetWindowRect(hwnd, &now); });
             return now.left == 140 && now.top == 160;
         });
     });
     RECT rc;
-    ASSERT_TRUE(GetWindowRect(hwnd, &rc));
+    ASSERT_TRUE(DuiLib::GetWindowRect(hwnd, &rc));
     EXPECT_EQ(rc.left, 140);
     EXPECT_EQ(rc.top, 160);
     EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_MOVE), wnd->messages.end());
@@ -344,7 +344,7 @@ TEST_F(WxBackend, WindowMovedWhileHiddenIsMappedWhereItWasPut)
 {
     wnd->ShowWindow(false, false);
     WithPlayer([] { Await([] { return !Visible("DuiWin"); }); });
-    SetWindowPos(hwnd, nullptr, 400, 300, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+    DuiLib::SetWindowPos(hwnd, nullptr, 400, 300, 200, 120, SWP_NOZORDER | SWP_NOACTIVATE);
     Settle();
     const std::string id = Shell("xdotool search --name 'DuiWin' 2>/dev/null | head -1");
     ASSERT_FALSE(id.empty());
@@ -374,10 +374,10 @@ TEST_F(WxBackend, HiddenRightAfterCreationShowsAgainWithoutActivation)
     WithPlayer([&] { Await(visible); });
     EXPECT_TRUE(visible()) << "ShowWindow without activation";
 
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+    DuiLib::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
     WithPlayer([&] { Await(hidden); });
     EXPECT_FALSE(visible());
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    DuiLib::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     WithPlayer([&] { Await(visible); });
     EXPECT_TRUE(visible()) << "SetWindowPos without activation";
 }
@@ -397,12 +397,12 @@ TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
     closer.dialog = &dialog;
     dialog.paintManager.AddNotifier(&closer);
     RECT rc;
-    GetWindowRect(dialog.GetHWND(), &rc);
+    DuiLib::GetWindowRect(dialog.GetHWND(), &rc);
     bool ownerDisabled = false;
     std::atomic<bool> ended{false};
     std::thread player([&] {
         Shell("xdotool search --sync --name 'DuiDialog' >/dev/null 2>&1");
-        ownerDisabled = (GetWindowStyle(hwnd) & WS_DISABLED) != 0;
+        ownerDisabled = (DuiLib::GetWindowStyle(hwnd) & WS_DISABLED) != 0;
         UntilLoopEnds(ended, [&] {
             if (Visible("DuiDialog"))
                 Shell("xdotool mousemove " + std::to_string(rc.left + 245) + " " + std::to_string(rc.top + 20) +
@@ -413,9 +413,9 @@ TEST_F(WxBackend, OwnedModalDialogDisablesOwner)
     ended = true;
     player.join();
     EXPECT_EQ(result, static_cast<UINT>(IDCANCEL));
-    EXPECT_FALSE(IsWindow(dialog.GetHWND()));
+    EXPECT_FALSE(DuiLib::IsWindow(dialog.GetHWND()));
     EXPECT_TRUE(ownerDisabled);
-    EXPECT_EQ(GetWindowStyle(hwnd) & WS_DISABLED, 0u) << "enabled again after the modal loop";
+    EXPECT_EQ(DuiLib::GetWindowStyle(hwnd) & WS_DISABLED, 0u) << "enabled again after the modal loop";
 }
 
 TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
@@ -428,7 +428,7 @@ TEST_F(WxBackend, MessageBoxShowsCaptionAndAnswers)
             if (Visible("DuiBox")) Shell("xdotool windowfocus --sync " + found + " key Escape");
         });
     });
-    const int answer = MessageBox(hwnd, L"游戏正在连接服务器", L"提示 DuiBox", MB_OKCANCEL);
+    const int answer = DuiLib::MessageBox(hwnd, L"游戏正在连接服务器", L"提示 DuiBox", MB_OKCANCEL);
     answered = true;
     player.join();
     EXPECT_FALSE(found.empty());
@@ -484,14 +484,14 @@ TEST_P(QuitDuringNestedLoop, EndsEveryLoop)
             return Await([&] { return flag.load(); }, std::chrono::seconds(20));
         };
         if (await(nestedRunning)) {
-            PostQuitMessage(0);
+            DuiLib::PostQuitMessage(0);
             if (await(loopEnded)) return;
             endedByHand = true;
             GetParam().endByHand();
             await(nestedEnded);
         }
         // Back in the message loop alone, a quit ends it.
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
     });
     CPaintManagerUI::MessageLoop();
     loopEnded = true;
@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                            std::thread seen([&running] {
                                Await([&] { return running = Visible("DuiQuitBox"); }, std::chrono::seconds(20));
                            });
-                           gBoxAnswer = MessageBox(nullptr, L"正在更新", L"提示 DuiQuitBox", MB_OKCANCEL);
+                           gBoxAnswer = DuiLib::MessageBox(nullptr, L"正在更新", L"提示 DuiQuitBox", MB_OKCANCEL);
                            seen.join();
                            EXPECT_EQ(gBoxAnswer, IDCANCEL) << "a quit dismisses the box";
                        },

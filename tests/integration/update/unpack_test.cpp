@@ -140,7 +140,7 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
     std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
 
     const unpack::ExtractResult result =
-        unpack::ExtractArchive((Corpus() / c.archive).string(), dest.string(),
+        unpack::ExtractArchive((Corpus() / c.archive).native(), dest.native(),
                                [&](std::uint64_t done, std::uint64_t total) { progress.emplace_back(done, total); });
 
     EXPECT_EQ(Changed(before, Snapshot(Root(), dest)), std::vector<std::string>{});
@@ -223,7 +223,7 @@ TEST_F(Unpack, AppliesNamesPermissionBitsAndTimes)
 {
     const fs::path dest = Target("attributes");
     const unpack::ExtractResult result =
-        unpack::ExtractArchive((Corpus() / "attributes.zip").string(), dest.string(), {});
+        unpack::ExtractArchive((Corpus() / "attributes.zip").native(), dest.native(), {});
     ASSERT_TRUE(result.Succeeded()) << result.failure;
 
     const auto mode = [](const fs::path& p) {

@@ -24,14 +24,14 @@ TEST(MessageLoop, QuitFromAnotherThreadEndsLoop)
     for (bool viaPost : {false, true}) {
         std::thread worker([viaPost] {
             if (viaPost)
-                PostMessage(nullptr, WM_QUIT, 0, 0);
+                DuiLib::PostMessage(nullptr, WM_QUIT, 0, 0);
             else
-                PostQuitMessage(0);
+                DuiLib::PostQuitMessage(0);
         });
         CPaintManagerUI::MessageLoop();
         worker.join();
     }
-    PostQuitMessage(0);
+    DuiLib::PostQuitMessage(0);
     CPaintManagerUI::MessageLoop();  // a quit posted before the loop ends it at once
 }
 
@@ -45,10 +45,10 @@ TEST(MessageLoop, PostedMessagesPassFiltersFirst)
     filter.swallow = WM_USER + 2;
     wnd.paintManager.AddPreMessageFilter(&filter);
     wnd.messages.clear();
-    ASSERT_TRUE(PostMessage(hwnd, WM_USER + 1, 0, 0));
+    ASSERT_TRUE(DuiLib::PostMessage(hwnd, WM_USER + 1, 0, 0));
     ASSERT_TRUE(wnd.PostMessage(WM_USER + 2));
     Headless::ClickControl(hwnd, L"B");
-    PostQuitMessage(0);
+    DuiLib::PostQuitMessage(0);
     CPaintManagerUI::MessageLoop();
     EXPECT_NE(std::find(filter.seen.begin(), filter.seen.end(), WM_USER + 1), filter.seen.end());
     EXPECT_NE(std::find(filter.seen.begin(), filter.seen.end(), WM_LBUTTONDOWN), filter.seen.end());
@@ -57,7 +57,7 @@ TEST(MessageLoop, PostedMessagesPassFiltersFirst)
         << "a handled message does not reach HandleMessage";
     EXPECT_TRUE(wnd.paintManager.RemovePreMessageFilter(&filter));
     EXPECT_FALSE(wnd.paintManager.RemovePreMessageFilter(&filter));
-    EXPECT_FALSE(PostMessage(reinterpret_cast<HWND>(0x42), WM_USER, 0, 0));
+    EXPECT_FALSE(DuiLib::PostMessage(reinterpret_cast<HWND>(0x42), WM_USER, 0, 0));
 }
 
 TEST(MessageLoop, SendMessageFromWorkerRunsOnUiThread)
@@ -68,7 +68,7 @@ TEST(MessageLoop, SendMessageFromWorkerRunsOnUiThread)
     wnd.Create(nullptr, L"", 0, 0, 0, 0, 0, 0);
     std::thread worker([&] {
         wnd.SendMessage(WM_USER + 5);
-        PostQuitMessage(0);
+        DuiLib::PostQuitMessage(0);
     });
     CPaintManagerUI::MessageLoop();
     worker.join();

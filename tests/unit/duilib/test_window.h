@@ -50,10 +50,10 @@ public:
         if (uMsg == WM_NCHITTEST) {
             // The launcher's caption test: caption area minus buttons.
             POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ScreenToClient(m_hWnd, &pt);
+            DuiLib::ScreenToClient(m_hWnd, &pt);
             const RECT& caption = paintManager.GetCaptionRect();
             RECT client;
-            GetClientRect(m_hWnd, &client);
+            DuiLib::GetClientRect(m_hWnd, &client);
             if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&
                 pt.y < caption.bottom) {
                 CControlUI* c = paintManager.FindControl(pt);

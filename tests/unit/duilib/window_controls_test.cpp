@@ -67,7 +67,7 @@ TEST_F(WindowTest, CreateBuildsSkinAndTakesItsSize)
     EXPECT_TRUE(wnd->attached);
     EXPECT_EQ(wnd->messages.front(), WM_CREATE);
     RECT rc;
-    ASSERT_TRUE(GetWindowRect(hwnd, &rc));
+    ASSERT_TRUE(DuiLib::GetWindowRect(hwnd, &rc));
     EXPECT_EQ(rc.left, 10);
     EXPECT_EQ(rc.top, 20);
     EXPECT_EQ(rc.right - rc.left, 400);
@@ -76,8 +76,8 @@ TEST_F(WindowTest, CreateBuildsSkinAndTakesItsSize)
     EXPECT_EQ(wnd->paintManager.GetCaptionRect().bottom, 40);
     EXPECT_EQ(Headless::FindWindowByTitle(L"Main title"), hwnd);
     EXPECT_EQ(Headless::FindWindowByClass(L"TestFrame"), hwnd);
-    EXPECT_EQ(GetWindowText(hwnd), L"Main title");
-    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_EQ(DuiLib::GetWindowText(hwnd), L"Main title");
+    EXPECT_TRUE(DuiLib::IsWindowVisible(hwnd));
 }
 
 TEST_F(WindowTest, WindowInitIsSentOnceAfterShowing)
@@ -136,7 +136,7 @@ TEST_F(WindowTest, ClickSendsEventsThenClick)
     ASSERT_EQ(wnd->Count(L"click"), 1);
     EXPECT_EQ(wnd->notices.back().sender, ok);
     POINT cursor;
-    GetCursorPos(&cursor);
+    DuiLib::GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, 10 + 340) << "the cursor is where the click was";
     EXPECT_EQ(cursor.y, 20 + 20);
 
@@ -274,11 +274,11 @@ TEST_F(WindowTest, PressIntoChildActivatesAnInactiveWindow)
 TEST_F(WindowTest, CaptionDragsButButtonsInItClick)
 {
     RECT before;
-    GetWindowRect(hwnd, &before);
+    DuiLib::GetWindowRect(hwnd, &before);
     wnd->messages.clear();
     EXPECT_TRUE(Headless::DragWindow(hwnd, POINT{250, 10}, 30, 40));
     RECT after;
-    GetWindowRect(hwnd, &after);
+    DuiLib::GetWindowRect(hwnd, &after);
     EXPECT_EQ(after.left, before.left + 30);
     EXPECT_EQ(after.top, before.top + 40);
     EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_MOVE), wnd->messages.end());
@@ -290,24 +290,24 @@ TEST_F(WindowTest, SystemCommandsMinimiseMaximiseRestore)
 {
     Headless::SetWorkArea(RECT{0, 0, 1280, 690});
     RECT original;
-    GetWindowRect(hwnd, &original);
+    DuiLib::GetWindowRect(hwnd, &original);
     wnd->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
-    EXPECT_TRUE(IsIconic(hwnd));
-    EXPECT_EQ(GetWindowStyle(hwnd) & WS_MINIMIZE, WS_MINIMIZE);
+    EXPECT_TRUE(DuiLib::IsIconic(hwnd));
+    EXPECT_EQ(DuiLib::GetWindowStyle(hwnd) & WS_MINIMIZE, WS_MINIMIZE);
     wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
-    EXPECT_FALSE(IsIconic(hwnd));
+    EXPECT_FALSE(DuiLib::IsIconic(hwnd));
     wnd->messages.clear();
     wnd->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
-    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_TRUE(DuiLib::IsZoomed(hwnd));
     EXPECT_NE(std::find(wnd->messages.begin(), wnd->messages.end(), WM_GETMINMAXINFO), wnd->messages.end());
     RECT rc;
-    GetWindowRect(hwnd, &rc);
+    DuiLib::GetWindowRect(hwnd, &rc);
     EXPECT_EQ(rc.right - rc.left, 1280);
     EXPECT_EQ(rc.bottom - rc.top, 690);
     EXPECT_EQ(wnd->paintManager.GetRoot()->GetPos().right, 1280) << "the skin follows the client size";
     wnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE);
-    EXPECT_FALSE(IsZoomed(hwnd));
-    GetWindowRect(hwnd, &rc);
+    EXPECT_FALSE(DuiLib::IsZoomed(hwnd));
+    DuiLib::GetWindowRect(hwnd, &rc);
     EXPECT_EQ(rc.left, original.left);
     EXPECT_EQ(rc.right, original.right);
     Headless::SetWorkArea(RECT{0, 0, 1024, 768});
@@ -316,9 +316,9 @@ TEST_F(WindowTest, SystemCommandsMinimiseMaximiseRestore)
 TEST_F(WindowTest, CloseDestroysWithFinalMessage)
 {
     wnd->Close(IDOK);
-    EXPECT_TRUE(IsWindow(hwnd)) << "Close is posted";
+    EXPECT_TRUE(DuiLib::IsWindow(hwnd)) << "Close is posted";
     Headless::PumpUntilIdle();
-    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(DuiLib::IsWindow(hwnd));
     EXPECT_EQ(wnd->GetHWND(), nullptr);
     EXPECT_EQ(wnd->finalMessages, 1);
     auto destroy = std::find(wnd->messages.begin(), wnd->messages.end(), WM_DESTROY);
@@ -329,12 +329,12 @@ TEST_F(WindowTest, DeletingObjectRemovesWindowWithoutFinalMessage)
 {
     auto* panel = new TestWindow(L"main.xml", L"PanelFrame");
     HWND popup = panel->Create(hwnd, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
-    ASSERT_TRUE(IsWindow(popup));
+    ASSERT_TRUE(DuiLib::IsWindow(popup));
     EXPECT_EQ(Headless::OwnerOf(popup), hwnd);
     delete panel;
     Headless::PumpUntilIdle();
-    EXPECT_FALSE(IsWindow(popup));
-    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(DuiLib::IsWindow(popup));
+    EXPECT_TRUE(DuiLib::IsWindow(hwnd));
 }
 
 TEST_F(WindowTest, ShowModalDisablesOwnerUntilClosed)
@@ -360,7 +360,7 @@ TEST_F(WindowTest, ShowModalDisablesOwnerUntilClosed)
     dialog.paintManager.AddNotifier(&closer);
     EXPECT_EQ(dialog.ShowModal(), static_cast<UINT>(IDCANCEL));
     EXPECT_FALSE(ownerTookClick);
-    EXPECT_FALSE(IsWindow(dialog.GetHWND()));
+    EXPECT_FALSE(DuiLib::IsWindow(dialog.GetHWND()));
     EXPECT_TRUE(Headless::IsEnabled(hwnd));
     EXPECT_EQ(wnd->Count(L"click"), 0);
 }
@@ -368,11 +368,11 @@ TEST_F(WindowTest, ShowModalDisablesOwnerUntilClosed)
 TEST_F(WindowTest, MessageBoxesAreRecorded)
 {
     Headless::ClearMessageBoxes();
-    EXPECT_EQ(MessageBox(hwnd, L"游戏正在连接服务器，请稍候！", L"提示", MB_OK), IDOK);
+    EXPECT_EQ(DuiLib::MessageBox(hwnd, L"游戏正在连接服务器，请稍候！", L"提示", MB_OK), IDOK);
     Headless::SetMessageBoxAnswer(IDNO);
-    EXPECT_EQ(MessageBox(nullptr, L"q", L"c", MB_YESNO), IDNO);
+    EXPECT_EQ(DuiLib::MessageBox(nullptr, L"q", L"c", MB_YESNO), IDNO);
     Headless::SetMessageBoxAnswer(IDOK);
-    std::thread([] { MessageBox(nullptr, L"from a worker", L"错误", MB_OK); }).join();
+    std::thread([] { DuiLib::MessageBox(nullptr, L"from a worker", L"错误", MB_OK); }).join();
     auto boxes = Headless::MessageBoxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].owner, hwnd);

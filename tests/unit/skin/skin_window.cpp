@@ -48,7 +48,7 @@ SkinWindow::SkinWindow(const std::wstring& skinFile) : wnd_(std::make_unique<Wnd
 
 SkinWindow::~SkinWindow()
 {
-    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    if (hwnd_ && DuiLib::IsWindow(hwnd_)) DuiLib::DestroyWindow(hwnd_);
     Headless::PumpUntilIdle();
 }
 
@@ -60,14 +60,14 @@ bool SkinWindow::Built() const
 int SkinWindow::Width() const
 {
     RECT rc{};
-    GetClientRect(hwnd_, &rc);
+    DuiLib::GetClientRect(hwnd_, &rc);
     return rc.right - rc.left;
 }
 
 int SkinWindow::Height() const
 {
     RECT rc{};
-    GetClientRect(hwnd_, &rc);
+    DuiLib::GetClientRect(hwnd_, &rc);
     return rc.bottom - rc.top;
 }
 

@@ -40,10 +40,10 @@ TEST_P(Variants, SkinPanelPlacesAndPages)
     WriteProgramFile("web.ini", kWebIni);
     StartLauncher(c.width, c.height);
     RECT main, update;
-    ASSERT_TRUE(GetWindowRect(Main(), &main));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &main));
     EXPECT_EQ(main.right - main.left, c.windowWidth);
     EXPECT_EQ(main.bottom - main.top, c.windowHeight);
-    ASSERT_TRUE(GetWindowRect(Update(), &update));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Update(), &update));
     EXPECT_EQ(update.left - main.left, c.update.x);
     EXPECT_EQ(update.top - main.top, c.update.y);
 
@@ -71,7 +71,7 @@ TEST_F(LauncherUi, PanelWithoutBrowserShowsItsSkinOnly)
     StartLauncher();
     Headless::SetBrowserAvailable(true);
     EXPECT_TRUE(Headless::Browsers(record->newsWnd->GetHWND()).empty());
-    EXPECT_TRUE(IsWindowVisible(record->newsWnd->GetHWND()));
+    EXPECT_TRUE(DuiLib::IsWindowVisible(record->newsWnd->GetHWND()));
 }
 
 // A tampered "web.ini": a panel whose address is no web page gets no
@@ -122,11 +122,11 @@ TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
     setenv("LAUNCHER_DISPLAY_MODE", "1024x768x16", 1);
     StartLauncher();
     RECT before, after;
-    ASSERT_TRUE(GetWindowRect(Main(), &before));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &before));
     EXPECT_EQ(record->SendMessage(WM_SYSCOMMAND, 0xF032, 0), 0);
-    ASSERT_TRUE(GetWindowRect(Main(), &after));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &after));
     EXPECT_EQ(after.right - after.left, before.right - before.left);
-    EXPECT_FALSE(IsZoomed(Main()));
+    EXPECT_FALSE(DuiLib::IsZoomed(Main()));
     setenv("LAUNCHER_DISPLAY_MODE", "1024x768x16", 1);
     EXPECT_TRUE(record->ForceTrueColour());
 }
@@ -199,7 +199,7 @@ TEST_F(LauncherUi, DestroyedMainWindowLeavesThePanelsToTheRecord)
 {
     WriteProgramFile("ServerList.xml", kThreeAreas);
     StartLauncher();
-    ASSERT_TRUE(DestroyWindow(Main()));
+    ASSERT_TRUE(DuiLib::DestroyWindow(Main()));
     Headless::PumpUntilIdle();
     EXPECT_TRUE(Headless::TakeQuitRequest());
     EXPECT_EQ(mainFrame.load(), nullptr);
@@ -241,7 +241,7 @@ TEST_F(LauncherUi, TeardownWaitsForWorkersBeforeFreeingPanels)
     EXPECT_TRUE(record->StopWorkers(5000));
     EXPECT_TRUE(probe.touchedAfterStop);
     EXPECT_EQ(MyThread::Alive(), 0);
-    EXPECT_FALSE(IsWindowVisible(Main())) << "the window goes away at once";
+    EXPECT_FALSE(DuiLib::IsWindowVisible(Main())) << "the window goes away at once";
     record->Shutdown();
     EXPECT_EQ(record->updateWnd, nullptr);
 }

@@ -43,8 +43,8 @@ TEST_P(PopupPlacement, BottomStaysAndTopRisesWithTheRows)
     EXPECT_EQ(popup.baseY, record->updateOffset.y);
     EXPECT_EQ(record->serverListOffset.y, popup.baseY + c.offsetFromBaseY);
     RECT main, rc;
-    ASSERT_TRUE(GetWindowRect(Main(), &main));
-    ASSERT_TRUE(GetWindowRect(Popup(), &rc));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &main));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Popup(), &rc));
     EXPECT_EQ(rc.left, main.left + record->serverListOffset.x);
     EXPECT_EQ(rc.top, main.top + record->serverListOffset.y);
     EXPECT_EQ(rc.bottom - rc.top, c.clientHeight);
@@ -62,20 +62,20 @@ TEST_F(LauncherUi, ServerButtonOpensAndClosesThePopupAndClicksElsewhereCloseIt)
 {
     WriteProgramFile("ServerList.xml", kThreeAreas);
     StartLauncher();
-    EXPECT_FALSE(IsWindowVisible(Popup()));
+    EXPECT_FALSE(DuiLib::IsWindowVisible(Popup()));
 
     ASSERT_TRUE(Headless::ClickControl(Update(), L"ServerBtn"));
-    EXPECT_TRUE(IsWindowVisible(Popup()));
+    EXPECT_TRUE(DuiLib::IsWindowVisible(Popup()));
     EXPECT_TRUE(Headless::ReadControl(Update(), L"ServerBtn").selected);
 
     ASSERT_TRUE(Headless::ClickControl(Update(), L"ServerBtn"));
-    EXPECT_FALSE(IsWindowVisible(Popup()));
+    EXPECT_FALSE(DuiLib::IsWindowVisible(Popup()));
     EXPECT_FALSE(Headless::ReadControl(Update(), L"ServerBtn").selected);
 
     ASSERT_TRUE(Headless::ClickControl(Update(), L"ServerBtn"));
-    ASSERT_TRUE(IsWindowVisible(Popup()));
+    ASSERT_TRUE(DuiLib::IsWindowVisible(Popup()));
     ASSERT_TRUE(Headless::ClickAt(Main(), POINT{60, 620}));
-    EXPECT_FALSE(IsWindowVisible(Popup())) << "a click on the main window closes the popup";
+    EXPECT_FALSE(DuiLib::IsWindowVisible(Popup())) << "a click on the main window closes the popup";
     EXPECT_FALSE(Headless::ReadControl(Update(), L"ServerBtn").selected);
 }
 
@@ -103,7 +103,7 @@ TEST_F(LauncherUi, PickedServerIsSavedShownAndEnablesTheStartButton)
     EXPECT_EQ(IniValue(ini, "ChargeUrl"), "127.0.0.3");
     EXPECT_TRUE(Headless::ReadControl(Main(), L"EnterGameBtn").enabled);
     EXPECT_EQ(ButtonText(Update(), L"ServerBtn"), L"幽暗森林");
-    EXPECT_FALSE(IsWindowVisible(Popup()));
+    EXPECT_FALSE(DuiLib::IsWindowVisible(Popup()));
     EXPECT_FALSE(Headless::ReadControl(Update(), L"ServerBtn").selected);
 }
 
@@ -116,17 +116,17 @@ TEST_F(LauncherUi, MovingTheMainWindowMovesEveryPanelByTheSameAmount)
     std::vector<RECT> before;
     for (HWND panel : panels) {
         RECT rc;
-        ASSERT_TRUE(GetWindowRect(panel, &rc));
+        ASSERT_TRUE(DuiLib::GetWindowRect(panel, &rc));
         before.push_back(rc);
     }
     RECT main;
-    ASSERT_TRUE(GetWindowRect(Main(), &main));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &main));
     // The middle of the caption band, away from its labels and buttons.
     ASSERT_TRUE(Headless::DragWindow(Main(), POINT{500, 100}, 37, -21));
     Headless::PumpUntilIdle();
     for (std::size_t i = 0; i < std::size(panels); ++i) {
         RECT rc;
-        ASSERT_TRUE(GetWindowRect(panels[i], &rc));
+        ASSERT_TRUE(DuiLib::GetWindowRect(panels[i], &rc));
         EXPECT_EQ(rc.left, before[i].left + 37) << i;
         EXPECT_EQ(rc.top, before[i].top - 21) << i;
         EXPECT_EQ(rc.right - rc.left, before[i].right - before[i].left) << i;

@@ -25,7 +25,7 @@ void WhenWindowExists(const std::wstring& className, std::function<void(HWND)> a
         } else if (HWND backdrop = Headless::FindWindowByClass(L"UIBackGround")) {
             // Never came: end the modal loop rather than hang the test.
             ADD_FAILURE() << "no window of the class appeared";
-            PostMessage(backdrop, WM_CLOSE, 0, 0);
+            DuiLib::PostMessage(backdrop, WM_CLOSE, 0, 0);
         }
     });
 }
@@ -135,10 +135,10 @@ TEST_P(BackdropPlacementTest, SitsAtTheVariantsOffsetWithItsSize)
     const PlacementCase& c = GetParam();
     StartLauncher(c.width, c.height);
     RECT main{}, backdrop{}, dialog{};
-    ASSERT_TRUE(GetWindowRect(Main(), &main));
+    ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &main));
     WithSettingsDialog(Main(), [&](HWND hwnd) {
-        GetWindowRect(Headless::OwnerOf(hwnd), &backdrop);
-        GetWindowRect(hwnd, &dialog);
+        DuiLib::GetWindowRect(Headless::OwnerOf(hwnd), &backdrop);
+        DuiLib::GetWindowRect(hwnd, &dialog);
         Headless::ClickControl(hwnd, L"CancelBtn");
     });
     EXPECT_EQ(backdrop.left - main.left, c.x);
