@@ -2,28 +2,14 @@
 
 #include "platform/os/file_range.h"
 
+#include "platform/os/directory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace liveupdate {
-namespace {
-
-bool WriteAll(int fd, const char* data, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-}  // namespace
 
 HashingWriter::HashingWriter(const os::FileHandle& file) : file_(file), worker_([this] { Work(); }) {}
 
@@ -77,11 +63,15 @@ void HashingWriter::Publish(std::uint64_t bytes)
 
 bool HashingWriter::Append(const char* data, size_t size)
 {
+    std::uint64_t at = 0;
     {
         std::lock_guard lock(mutex_);
         if (!error_.empty()) return false;
+        at = written_;
     }
-    const bool wrote = WriteAll(file_.Get(), data, size);
+    // At an offset of its own: the worker's reads move the file position on
+    // some systems.
+    const bool wrote = os::WriteAt(file_, at, data, size);
     std::lock_guard lock(mutex_);
     if (!wrote && error_.empty()) error_ = std::string("cannot write the file: ") + std::strerror(errno);
     if (error_.empty()) Publish(size);
@@ -108,7 +98,7 @@ bool HashingWriter::Restart()
     std::unique_lock lock(mutex_);
     Drain(lock);
     if (!error_.empty()) return false;
-    if (::ftruncate(file_.Get(), 0) != 0 || ::lseek(file_.Get(), 0, SEEK_SET) != 0) {
+    if (!os::Truncate(file_, 0)) {
         error_ = std::string("cannot restart the file: ") + std::strerror(errno);
         return false;
     }

@@ -19,8 +19,9 @@ namespace liveupdate {
 
 class HashingWriter {
 public:
-    // file: the open file, readable and writable, positioned at its end;
-    // it must outlive this object.
+    // file: the open file, readable and writable; it must outlive this
+    // object. Appends go after the bytes the writer knows of (those of
+    // HashExisting and its own), whatever the file position.
     explicit HashingWriter(const os::FileHandle& file);
     ~HashingWriter();
     HashingWriter(const HashingWriter&) = delete;

@@ -6,10 +6,10 @@
 #include <pugixml.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -85,13 +85,20 @@ bool ReadFreshness(const pugi::xml_node& root, Manifest& manifest, std::string& 
 
 }  // namespace
 
+// The civil calendar of the standard library: the same on every system
+// (no gmtime_r or timegm on Windows).
 std::string FormatUtcTime(std::int64_t secondsSinceEpoch)
 {
-    std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm tm{};
-    if (!gmtime_r(&t, &tm)) return {};
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    using namespace std::chrono;
+    const sys_seconds t{seconds(secondsSinceEpoch)};
+    const sys_days day = floor<days>(t);
+    const year_month_day ymd(day);
+    const hh_mm_ss clock(t - day);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 
@@ -104,19 +111,18 @@ bool ParseUtcTime(const std::string& text, std::int64_t& secondsSinceEpoch)
         const bool digit = text[i] >= '0' && text[i] <= '9';
         if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
     }
-    std::tm tm{};
-    tm.tm_year = std::atoi(text.substr(0, 4).c_str()) - 1900;
-    tm.tm_mon = std::atoi(text.substr(5, 2).c_str()) - 1;
-    tm.tm_mday = std::atoi(text.substr(8, 2).c_str());
-    tm.tm_hour = std::atoi(text.substr(11, 2).c_str());
-    tm.tm_min = std::atoi(text.substr(14, 2).c_str());
-    tm.tm_sec = std::atoi(text.substr(17, 2).c_str());
-    if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59) return false;
-    const std::tm given = tm;
-    const std::time_t t = timegm(&tm);
-    // timegm normalises 31 February into March: such a date is no date.
-    if (tm.tm_mday != given.tm_mday || tm.tm_mon != given.tm_mon) return false;
-    secondsSinceEpoch = static_cast<std::int64_t>(t);
+    using namespace std::chrono;
+    const int y = std::atoi(text.substr(0, 4).c_str());
+    const unsigned mon = static_cast<unsigned>(std::atoi(text.substr(5, 2).c_str()));
+    const unsigned d = static_cast<unsigned>(std::atoi(text.substr(8, 2).c_str()));
+    const int h = std::atoi(text.substr(11, 2).c_str());
+    const int min = std::atoi(text.substr(14, 2).c_str());
+    const int sec = std::atoi(text.substr(17, 2).c_str());
+    // 31 February is no date.
+    const year_month_day ymd{year(y), month(mon), day(d)};
+    if (!ymd.ok() || h > 23 || min > 59 || sec > 59) return false;
+    const sys_seconds t = sys_days(ymd) + hours(h) + minutes(min) + seconds(sec);
+    secondsSinceEpoch = t.time_since_epoch().count();
     return true;
 }
 

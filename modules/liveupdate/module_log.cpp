@@ -3,9 +3,24 @@
 #include <wx/log.h>
 
 namespace liveupdate {
+namespace {
 
-void LogError(const std::string& text) { wxLogError(wxS("LiveUpdate: %s"), wxString::FromUTF8(text)); }
+void Log(bool error, const std::string& text)
+{
+    const std::string record = "LiveUpdate: " + text;
+    if (const LauncherLogFn host = HostLog()) {
+        host(error, record.c_str());
+    } else if (error) {
+        wxLogError(wxS("%s"), wxString::FromUTF8(record));
+    } else {
+        wxLogWarning(wxS("%s"), wxString::FromUTF8(record));
+    }
+}
 
-void LogWarning(const std::string& text) { wxLogWarning(wxS("LiveUpdate: %s"), wxString::FromUTF8(text)); }
+}  // namespace
+
+void LogError(const std::string& text) { Log(true, text); }
+
+void LogWarning(const std::string& text) { Log(false, text); }
 
 }  // namespace liveupdate

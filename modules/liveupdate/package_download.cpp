@@ -1,20 +1,32 @@
 #include "package_download.h"
 
 #include "curl_handle.h"
+#include "file_path.h"
 #include "hashing_writer.h"
 #include "http_fetch.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/entry_status.h"
+#include "platform/os/file_handle.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 namespace liveupdate {
 namespace {
+
+// Header names are ASCII and case-insensitive.
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
 
 // State of one transfer, shared by libcurl's callbacks.
 class Transfer {
@@ -33,7 +45,7 @@ public:
         // A new status line starts a new answer (after a 100 Continue).
         if (line.compare(0, 5, "HTTP/") == 0) self->contentRangeStart_ = -1;
         static const char kName[] = "content-range:";
-        if (strncasecmp(line.c_str(), kName, sizeof kName - 1) == 0) {
+        if (StartsWithNoCase(line, kName)) {
             unsigned long long first = 0;
             if (std::sscanf(line.c_str() + sizeof kName - 1, " bytes %llu-", &first) == 1)
                 self->contentRangeStart_ = static_cast<long long>(first);
@@ -139,29 +151,56 @@ private:
 
 // The part of the package an earlier attempt left in the file is hashed
 // first; offset receives its length. False when it cannot be used.
-bool HashExistingPart(int fd, std::uint64_t size, HashingWriter& writer, std::uint64_t& offset)
+bool HashExistingPart(const os::FileHandle& file, std::uint64_t size, HashingWriter& writer, std::uint64_t& offset)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > size) return false;
-    offset = static_cast<std::uint64_t>(st.st_size);
-    return ::lseek(fd, 0, SEEK_END) >= 0 && writer.HashExisting(offset);
+    os::EntryStatus status;
+    if (!os::StatusOf(file, status) || status.size > size) return false;
+    offset = status.size;
+    return writer.HashExisting(offset);
 }
 
-DownloadResult Discard(const DownloadTarget& target, std::string error)
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+void RemoveFile(const std::string& path)
 {
-    ::unlink(target.path.c_str());
+    std::error_code ec;
+    std::filesystem::remove(FilePath(path), ec);
+}
+
+// Opens the download's file for reading and writing, created when missing
+// and emptied unless resume; a link in its name is refused.
+os::FileHandle OpenDownloadFile(const std::string& path, bool resume)
+{
+    const std::size_t slash = path.find_last_of(kSeparators);
+    if (slash == std::string::npos) {
+        errno = ENOENT;
+        return {};
+    }
+    const os::Directory dir = os::Directory::OpenPath(FilePath(path.substr(0, slash + 1)).native());
+    if (!dir) return {};
+    os::FileHandle file =
+        dir.OpenFile(path.substr(slash + 1), os::FileAccess::kReadWrite, os::Creation::kOpenOrCreate);
+    if (file && !resume && !os::Truncate(file, 0)) return {};
+    return file;
+}
+
+// The file is removed once it is closed (DownloadPackage): an open file
+// cannot lose its name on every system.
+DownloadResult Discard(std::string error)
+{
     DownloadResult r;
     r.discarded = true;
     r.error = std::move(error);
     return r;
 }
 
-// A download that may be resumed later; an empty file is no beginning worth
-// keeping.
-DownloadResult Fail(const DownloadTarget& target, int fd, std::string error, bool missing = false)
+// A download that may be resumed later.
+DownloadResult Fail(std::string error, bool missing = false)
 {
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(target.path.c_str());
     DownloadResult r;
     r.missing = missing;
     r.error = std::move(error);
@@ -170,41 +209,39 @@ DownloadResult Fail(const DownloadTarget& target, int fd, std::string error, boo
 
 bool IsMissingStatus(long status) { return status == 404 || status == 410; }
 
-DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, os::UniqueFd& fd, std::uint64_t size)
+DownloadResult CheckHash(const DownloadTarget& target, HashingWriter& writer, os::FileHandle& file, std::uint64_t size)
 {
     std::string hex;
-    if (!writer.FinishHex(hex)) return Discard(target, writer.error());
-    if (!fd.Close()) return Discard(target, std::string("cannot write the file: ") + std::strerror(errno));
+    if (!writer.FinishHex(hex)) return Discard(writer.error());
+    if (!file.Close()) return Discard(std::string("cannot write the file: ") + std::strerror(errno));
     if (size != target.size)
-        return Discard(target, "size " + std::to_string(size) + " instead of " + std::to_string(target.size));
-    if (hex != target.sha256) return Discard(target, "SHA-256 " + hex + " instead of " + target.sha256);
+        return Discard("size " + std::to_string(size) + " instead of " + std::to_string(target.size));
+    if (hex != target.sha256) return Discard("SHA-256 " + hex + " instead of " + target.sha256);
     DownloadResult r;
     r.verified = true;
     return r;
 }
 
-}  // namespace
-
-DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
-                               const DownloadProgress& progress)
+DownloadResult DownloadInto(const DownloadTarget& target, bool resume, const TransferSettings& settings,
+                            const DownloadProgress& progress)
 {
-    os::UniqueFd fd(::open(target.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (resume ? 0 : O_TRUNC), 0644));
-    if (!fd) return Fail(target, -1, "cannot open " + target.path + ": " + std::strerror(errno));
-    // Declared after fd: the writer's thread ends before the file closes.
-    HashingWriter writer(fd);
+    os::FileHandle file = OpenDownloadFile(target.path, resume);
+    if (!file) return Fail("cannot open " + target.path + ": " + std::strerror(errno));
+    // Declared after file: the writer's thread ends before the file closes.
+    HashingWriter writer(file);
     std::uint64_t offset = 0;
-    if (resume && !HashExistingPart(fd.Get(), target.size, writer, offset)) {
+    if (resume && !HashExistingPart(file, target.size, writer, offset)) {
         offset = 0;
-        if (!writer.Restart()) return Discard(target, writer.error());
+        if (!writer.Restart()) return Discard(writer.error());
     }
     if (offset == target.size) {
-        if (progress && !progress(offset, target.size)) return Fail(target, fd.Get(), "aborted by the progress callback");
-        return CheckHash(target, writer, fd, offset);
+        if (progress && !progress(offset, target.size)) return Fail("aborted by the progress callback");
+        return CheckHash(target, writer, file, offset);
     }
 
     CurlHandle handle(curl_easy_init());
     if (!handle || !ApplyTransferOptions(handle.get(), target.url, settings))
-        return Fail(target, fd.Get(), "cannot set up a transfer");
+        return Fail("cannot set up a transfer");
     Transfer transfer(target, progress, handle.get(), writer, offset);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::string range = std::to_string(offset) + "-";
@@ -222,18 +259,33 @@ DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const 
     if (offset > 0) curl_easy_setopt(handle.get(), CURLOPT_RANGE, range.c_str());
     CURLcode rc = curl_easy_perform(handle.get());
 
-    if (transfer.badData()) return Discard(target, transfer.failure());
+    if (transfer.badData()) return Discard(transfer.failure());
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.failed()) return Fail(target, fd.Get(), transfer.failure(), IsMissingStatus(status));
-    if (transfer.aborted()) return Fail(target, fd.Get(), "aborted by the progress callback");
-    if (transfer.reachedSize()) return CheckHash(target, writer, fd, transfer.written());
-    if (rc != CURLE_OK) return Fail(target, fd.Get(), DescribeCurlResult(rc, errorBuffer));
+    if (transfer.failed()) return Fail(transfer.failure(), IsMissingStatus(status));
+    if (transfer.aborted()) return Fail("aborted by the progress callback");
+    if (transfer.reachedSize()) return CheckHash(target, writer, file, transfer.written());
+    if (rc != CURLE_OK) return Fail(DescribeCurlResult(rc, errorBuffer));
     if (status != 200 && status != 206)
-        return Fail(target, fd.Get(), "HTTP status " + std::to_string(status), IsMissingStatus(status));
+        return Fail("HTTP status " + std::to_string(status), IsMissingStatus(status));
     // A complete answer shorter than the manifest's size.
-    return Discard(target, "answer ended after " + std::to_string(transfer.written()) + " of " +
-                               std::to_string(target.size) + " bytes");
+    return Discard("answer ended after " + std::to_string(transfer.written()) + " of " +
+                   std::to_string(target.size) + " bytes");
+}
+
+}  // namespace
+
+DownloadResult DownloadPackage(const DownloadTarget& target, bool resume, const TransferSettings& settings,
+                               const DownloadProgress& progress)
+{
+    DownloadResult result = DownloadInto(target, resume, settings, progress);
+    // An empty file is no beginning worth keeping.
+    os::EntryStatus status;
+    if (result.discarded ||
+        (!result.verified && os::PathStatus(FilePath(target.path).native(), status) && status.IsFile() &&
+         status.size == 0))
+        RemoveFile(target.path);
+    return result;
 }
 
 }  // namespace liveupdate

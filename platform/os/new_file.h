@@ -17,6 +17,10 @@ namespace os {
 // (POSIX), not inherited by child processes. Null when it cannot be opened (errno says why).
 std::FILE* CreateStreamFile(const NativeString& path, bool readBack);
 
+// Opens the existing file path as a C stream with an fopen mode ("rb",
+// "rb+"), not inherited by child processes. Null when it cannot be opened.
+std::FILE* OpenStreamFile(const NativeString& path, const char* mode);
+
 // A C stream on a second handle of the open file (closing the stream
 // leaves file open), with an fopen mode; null when it cannot be made.
 std::FILE* StreamOnDuplicate(const FileHandle& file, const char* mode);

@@ -3,6 +3,7 @@
 #include "platform/os/file_handle.h"
 
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,12 @@ bool CreateEmptyFileIfMissing(const NativeString& path)
     const FileHandle fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
     struct stat st {};
     return fd && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::FILE* OpenStreamFile(const NativeString& path, const char* mode)
+{
+    // "e": close-on-exec.
+    return std::fopen(path.c_str(), (std::string(mode) + "e").c_str());
 }
 
 }  // namespace os

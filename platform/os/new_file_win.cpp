@@ -55,4 +55,12 @@ bool CreateEmptyFileIfMissing(const NativeString& path)
     return file && StatusOf(file, st) && st.IsFile();
 }
 
+std::FILE* OpenStreamFile(const NativeString& path, const char* mode)
+{
+    // "N": not inherited.
+    std::wstring wideMode;
+    for (const char* c = mode; *c; ++c) wideMode += static_cast<wchar_t>(*c);
+    return _wfopen(path.c_str(), (wideMode + L"N").c_str());
+}
+
 }  // namespace os

@@ -9,7 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,30 +22,57 @@ int Usage()
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The key from the environment as text; false when it is not set.
+bool KeyFromEnvironment(wxString& key)
 {
-    if (argc != 4) return Usage();
+#ifdef _WIN32
+    const wchar_t* value = _wgetenv(L"LAUNCHER_CONFIG_KEY");
+    if (value) key = wxString(value);
+#else
+    const char* value = std::getenv("LAUNCHER_CONFIG_KEY");
+    if (value) key = wxString(os::FromUtf8(value));
+#endif
+    return value != nullptr;
+}
+
+// args: the command, the source and the target, as the system gave them.
+int Run(const std::vector<os::NativeString>& args)
+{
+    if (args.size() != 3) return Usage();
+    const std::wstring command = os::FromNativePath(args[0]);
     CipherDirection direction;
-    if (std::strcmp(argv[1], "encipher") == 0) direction = CipherDirection::Encipher;
-    else if (std::strcmp(argv[1], "decipher") == 0) direction = CipherDirection::Decipher;
+    if (command == L"encipher") direction = CipherDirection::Encipher;
+    else if (command == L"decipher") direction = CipherDirection::Decipher;
     else return Usage();
 
     wxString key = ConfigCipherKey();
-    if (const char* fromEnv = std::getenv("LAUNCHER_CONFIG_KEY")) key = wxString(os::FromUtf8(fromEnv));
+    KeyFromEnvironment(key);
     std::string keyBytes;
     if (!CipherKeyBytes(key, keyBytes)) {
         std::fputs("configcipher: the key must be 1 to 49 bytes\n", stderr);
         return 1;
     }
-    if (std::strcmp(argv[2], argv[3]) == 0) {
+    if (args[1] == args[2]) {
         std::fputs("configcipher: source and target must differ\n", stderr);
         return 1;
     }
-    if (!CipherFile(argv[2], argv[3], keyBytes, direction, false)) {
-        std::fprintf(stderr, "configcipher: cannot %s %s into %s\n", argv[1], argv[2], argv[3]);
+    if (!CipherFile(args[1], args[2], keyBytes, direction, false)) {
+        std::fprintf(stderr, "configcipher: cannot %s %s into %s\n", os::ToUtf8(command).c_str(),
+                     os::ToUtf8(os::FromNativePath(args[1])).c_str(), os::ToUtf8(os::FromNativePath(args[2])).c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+// File names reach the tool as the system spells them: bytes on POSIX,
+// UTF-16 on Windows (wmain).
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+#else
+int main(int argc, char** argv)
+#endif
+{
+    return Run(std::vector<os::NativeString>(argv + 1, argv + argc));
 }

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include "modules/liveupdate/file_path.h"
 #include "platform/os/replace_file.h"
 #include "platform/os/entry_status.h"
 #include "platform/os/process_list.h"
@@ -13,7 +14,7 @@ namespace updatetool {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(liveupdate::FilePath(path), std::ios::binary);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -28,13 +29,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsi
                          std::string& error)
 {
     os::EntryStatus st;
-    if (exclusive && os::PathStatus(path, st)) {
+    if (exclusive && os::PathStatus(liveupdate::FilePath(path).native(), st)) {
         error = path + " exists already; it is not overwritten";
         return false;
     }
     os::ReplaceOptions options{mode, !exclusive};
     options.tempSuffix = ".tmp-" + std::to_string(os::CurrentProcessId());
-    if (!os::WriteFileReplacing(path, bytes, options)) {
+    if (!os::WriteFileReplacing(liveupdate::FilePath(path).native(), bytes, options)) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "game_tree.h"
 
+#include "modules/liveupdate/file_path.h"
 #include "platform/os/file_range.h"
 #include "platform/os/directory.h"
 #include "platform/os/entry_status.h"
@@ -36,7 +37,7 @@ void ScanDirectory(const std::string& root, const std::string& relative, std::ma
                    std::vector<std::string>& errors)
 {
     const std::string path = relative.empty() ? root : root + "/" + relative;
-    const os::Directory dir = os::Directory::OpenPath(path);
+    const os::Directory dir = os::Directory::OpenPath(liveupdate::FilePath(path).native());
     std::vector<std::string> names;
     if (!dir || !dir.List(names)) {
         errors.push_back("cannot read the directory " + path + ": " + std::strerror(errno));
@@ -55,7 +56,7 @@ void ScanDirectory(const std::string& root, const std::string& relative, std::ma
             continue;
         }
         os::EntryStatus st;
-        if (!os::PathStatus(full, st)) {
+        if (!os::PathStatus(liveupdate::FilePath(full).native(), st)) {
             errors.push_back("cannot read " + full + ": " + std::strerror(errno));
             continue;
         }
@@ -92,7 +93,7 @@ bool GameTree::Scan(const std::string& root, std::vector<std::string>& errors)
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     entries_.clear();
     os::EntryStatus st;
-    if (!os::PathStatus(root_, st, true) || !st.IsDirectory()) {
+    if (!os::PathStatus(liveupdate::FilePath(root_).native(), st, true) || !st.IsDirectory()) {
         errors.push_back(root_ + " is not a directory");
         return false;
     }
@@ -132,8 +133,8 @@ std::vector<std::string> GameTree::FilesBelow(const std::string& directory) cons
 
 bool SameContent(const std::string& a, const std::string& b, bool& same, std::string& error)
 {
-    const os::FileHandle fa = os::OpenFileForReading(a);
-    const os::FileHandle fb = os::OpenFileForReading(b);
+    const os::FileHandle fa = os::OpenFileForReading(liveupdate::FilePath(a).native());
+    const os::FileHandle fb = os::OpenFileForReading(liveupdate::FilePath(b).native());
     if (!fa || !fb) {
         error = "cannot read " + (fa ? b : a) + ": " + std::strerror(errno);
         return false;

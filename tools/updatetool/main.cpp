@@ -3,7 +3,11 @@
 
 #include <curl/curl.h>
 
+#include "platform/os/text_conv.h"
+
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace updatetool {
 
@@ -88,17 +92,18 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The arguments as UTF-8 text, the tool's file names on every system.
+static int Run(const std::vector<std::string>& argv)
 {
     using namespace updatetool;
-    if (argc < 2) return UsageError("no command given");
+    if (argv.size() < 2) return UsageError("no command given");
     // --published fetches over HTTP; the library is set up once, here.
     struct CurlGlobal {
         CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
         ~CurlGlobal() { curl_global_cleanup(); }
     } curl;
     std::string command = argv[1];
-    Args args(argv + 2, argv + argc);
+    Args args(argv.begin() + 2, argv.end());
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << kUsage;
         return kExitOk;
@@ -111,3 +116,15 @@ int main(int argc, char** argv)
     if (command == "launcher-package") return LauncherPackageCommand(args);
     return UsageError("unknown command '" + command + "'");
 }
+
+#ifdef _WIN32
+// wmain: the arguments in UTF-16, whatever the code page.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(os::ToUtf8(argv[i]));
+    return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

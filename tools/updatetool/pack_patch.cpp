@@ -2,6 +2,7 @@
 
 #include "launcher/install/pack_format.h"
 
+#include "modules/liveupdate/file_path.h"
 #include "platform/os/file_range.h"
 #include "platform/os/directory.h"
 #include "platform/os/entry_status.h"
@@ -51,7 +52,7 @@ class DataFile {
 public:
     bool Open(const std::string& path, std::string& why)
     {
-        fd_ = os::OpenFileForReading(path);
+        fd_ = os::OpenFileForReading(liveupdate::FilePath(path).native());
         os::EntryStatus st;
         if (!fd_ || !os::StatusOf(fd_, st)) {
             why = "cannot read " + path + ": " + std::strerror(errno);

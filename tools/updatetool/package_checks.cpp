@@ -5,7 +5,6 @@
 #include "shipped_keys.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -45,11 +44,15 @@ bool MayWrite(const std::string& packagePath, std::string& why)
     return true;
 }
 
+// POSIX permission bits, as the tree's entries carry them on every system:
+// writable by the group or by others, set-user-ID, set-group-ID.
+constexpr unsigned kLooseModeBits = 0020 | 0002 | 04000 | 02000;
+
 std::vector<std::string> LooseModes(const PackagePlan& plan)
 {
     std::vector<std::string> loose;
     for (const PackageItem& item : plan.items) {
-        if (item.mode & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID)) loose.push_back(item.name);
+        if (item.mode & kLooseModeBits) loose.push_back(item.name);
     }
     return loose;
 }

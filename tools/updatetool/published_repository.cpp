@@ -3,14 +3,16 @@
 #include "modules/liveupdate/http_fetch.h"
 #include "modules/liveupdate/sha256.h"
 #include "modules/liveupdate/url_resolve.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/file_range.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
+#include <random>
 
 namespace updatetool {
 namespace {
@@ -20,47 +22,54 @@ class TempFile {
 public:
     TempFile()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "updatetool-XXXXXX").string();
-        fd_ = os::UniqueFd(::mkstemp(pattern.data()));
-        if (fd_) path_ = pattern;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        dir_ = os::Directory::OpenPath(base.native());
+        if (!dir_) return;
+        std::random_device seed;
+        std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        // A new name: creating it fails when it exists.
+        for (int i = 0; i < 100; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, "updatetool-%016llx", static_cast<unsigned long long>(random()));
+            file_ = dir_.OpenFile(name, os::FileAccess::kWrite, os::Creation::kCreateNew, 0600);
+            if (file_) {
+                name_ = name;
+                path_ = (base / name).string();
+                return;
+            }
+            if (errno != EEXIST) return;
+        }
     }
     ~TempFile()
     {
-        if (!path_.empty()) ::unlink(path_.c_str());
+        file_.Reset();
+        if (!name_.empty()) dir_.RemoveFile(name_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    bool open() const { return static_cast<bool>(fd_); }
-    int fd() const { return fd_.Get(); }
+    bool open() const { return static_cast<bool>(file_); }
+    const os::FileHandle& file() const { return file_; }
     const std::string& path() const { return path_; }
 
 private:
-    os::UniqueFd fd_;
+    os::Directory dir_;
+    os::FileHandle file_;
+    std::string name_;
     std::string path_;
 };
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Downloads a package, hashing it and writing it to keep (when not -1).
-bool Download(const std::string& manifestUrl, const liveupdate::PackageFile& file, int keep, std::string& problem)
+// Downloads a package, hashing it and writing it to keep (when not null).
+bool Download(const std::string& manifestUrl, const liveupdate::PackageFile& file, const os::FileHandle* keep,
+              std::string& problem)
 {
     const std::string url = liveupdate::ResolveUrl(manifestUrl, file.url);
     liveupdate::Sha256 hash;
     std::uint64_t received = 0;
     const liveupdate::BodySink sink = [&](const char* data, size_t size) {
+        const std::uint64_t at = received;
         received += size;
-        return hash.Update(data, size) && (keep < 0 || WriteAll(keep, data, size));
+        return hash.Update(data, size) && (!keep || os::WriteAt(*keep, at, data, size));
     };
     long status = 0;
     std::string error, hex;
@@ -97,7 +106,7 @@ void ReadLauncherKeys(PublishedRepository& published)
     std::string problem, error;
     if (!copy.open()) {
         published.keysProblem = std::string("no temporary file for the live launcher package: ") + std::strerror(errno);
-    } else if (!Download(published.url, launcher->file, copy.fd(), problem)) {
+    } else if (!Download(published.url, launcher->file, &copy.file(), problem)) {
         published.keysProblem = "the live launcher package " + launcher->file.url + " is " + problem;
     } else if (!ReadPackageKeys(copy.path(), published.launcherKeys, error)) {
         published.keysProblem = "the live launcher package's key file: " + error;
@@ -143,7 +152,7 @@ bool FetchPublished(const std::string& url, PublishedRepository& published, std:
 
 bool CheckPublishedPackage(const std::string& manifestUrl, const liveupdate::PackageFile& file, std::string& problem)
 {
-    return Download(manifestUrl, file, -1, problem);
+    return Download(manifestUrl, file, nullptr, problem);
 }
 
 }  // namespace updatetool

@@ -27,14 +27,18 @@ const char kUsage[] =
 // which seconds since 1970 would not until 2034.
 std::uint64_t TimeSerial(std::chrono::system_clock::time_point now)
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    std::uint64_t serial = static_cast<std::uint64_t>(tm.tm_year + 1900);
-    for (int part : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec})
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(now);
+    const sys_days day = floor<days>(ms);
+    const year_month_day ymd(day);
+    const hh_mm_ss clock(ms - day);
+    std::uint64_t serial = static_cast<std::uint64_t>(static_cast<int>(ymd.year()));
+    for (long long part : {static_cast<long long>(static_cast<unsigned>(ymd.month())),
+                           static_cast<long long>(static_cast<unsigned>(ymd.day())),
+                           static_cast<long long>(clock.hours().count()), static_cast<long long>(clock.minutes().count()),
+                           static_cast<long long>(clock.seconds().count())})
         serial = serial * 100 + static_cast<std::uint64_t>(part);
-    return serial * 1000 + static_cast<std::uint64_t>(ms % 1000);
+    return serial * 1000 + static_cast<std::uint64_t>(clock.subseconds().count());
 }
 
 // The private key to sign with. An old-format key file does not say

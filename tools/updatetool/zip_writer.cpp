@@ -1,5 +1,6 @@
 #include "zip_writer.h"
 
+#include "modules/liveupdate/file_path.h"
 #include "platform/os/file_range.h"
 #include "platform/os/entry_status.h"
 #include "platform/os/new_file.h"
@@ -30,7 +31,12 @@ zip_fileinfo FileInfo(bool directory, unsigned mode, std::time_t mtime)
 {
     zip_fileinfo info{};
     std::tm tm{};
-    if (!localtime_r(&mtime, &tm) || tm.tm_year < 80) {
+#ifdef _WIN32
+    const bool converted = localtime_s(&tm, &mtime) == 0;
+#else
+    const bool converted = localtime_r(&mtime, &tm) != nullptr;
+#endif
+    if (!converted || tm.tm_year < 80) {
         // The zip date cannot go before 1980.
         tm = std::tm{};
         tm.tm_year = 80;
@@ -75,7 +81,7 @@ bool ZipWriter::Open(const std::string& path, std::string& error)
     Abandon();
     path_ = path;
     std::string name;
-    dir_ = os::OpenParentDirectory(path, name);
+    dir_ = os::OpenParentDirectory(liveupdate::FilePath(path).native(), name);
     file_.emplace();
     const std::string suffix = ".partial-" + std::to_string(os::CurrentProcessId());
     if (!dir_ || !file_->Create(dir_, name, name + suffix, kPackageMode)) {
@@ -150,7 +156,7 @@ bool ZipWriter::AddFile(const std::string& name, const std::string& path, unsign
                         std::string& error)
 {
     os::EntryStatus st;
-    if (!os::PathStatus(path, st, true)) {
+    if (!os::PathStatus(liveupdate::FilePath(path).native(), st, true)) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
@@ -160,7 +166,7 @@ bool ZipWriter::AddFile(const std::string& name, const std::string& path, unsign
 bool ZipWriter::AddFileRanges(const std::string& name, const std::string& path, const std::vector<FileRange>& ranges,
                               unsigned mode, std::time_t mtime, std::string& error)
 {
-    const os::FileHandle fd = os::OpenFileForReading(path);
+    const os::FileHandle fd = os::OpenFileForReading(liveupdate::FilePath(path).native());
     if (!fd) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;

@@ -18,16 +18,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Not inherited by programs started meanwhile.
-std::FILE* OpenSource(const os::NativeString& path, bool forUpdate)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), forUpdate ? L"rb+N" : L"rbN");
-#else
-    return std::fopen(path.c_str(), forUpdate ? "rb+e" : "rbe");
-#endif
-}
-
 constexpr std::size_t kKeyBytesUsed = 8;
 // The longest key the launcher ever accepted (a 50-byte buffer with its NUL).
 constexpr std::size_t kKeyBytesMax = 49;
@@ -75,7 +65,7 @@ bool CipherFile(const os::NativeString& sourcePath, const os::NativeString& targ
     if (key.empty()) return false;
     const CipherKey k(key);
 
-    FilePtr in(OpenSource(sourcePath, sourceForUpdate));
+    FilePtr in(os::OpenStreamFile(sourcePath, sourceForUpdate ? "rb+" : "rb"));
     if (!in) return false;
     // Bytes as they are (the stream never translates line ends).
     FilePtr out(os::CreateStreamFile(targetPath, false));

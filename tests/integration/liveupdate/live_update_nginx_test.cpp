@@ -3,9 +3,8 @@
 // progress values, and the CDN address.
 #include "module_harness.h"
 #include "nginx_server.h"
-#include "process_runner.h"
 #include "signed_manifest.h"
-#include "socket_traps.h"
+#include "loopback_port.h"
 #include "test_repository.h"
 
 #include "modules/liveupdate/key_file.h"
@@ -285,9 +284,7 @@ TEST_P(KeyRotation, ManifestSignedByTwoKeysIsTakenWithEitherKeyTrusted)
     ASSERT_TRUE(liveupdate::GenerateEd25519(newSeed, newKey) && liveupdate::GenerateEd25519(thirdSeed, thirdKey));
     const std::string newPrivate = game_.path() + "new.pem";
     std::ofstream(newPrivate) << liveupdate::FormatPrivateKeyPem(newSeed);
-    ASSERT_EQ(RunProgram(LAUNCHER_TOOLS_DIR "updatetool",
-                         {"sign", repository_.privateKeyPath(), newPrivate, repository_.manifestPath()}),
-              0);
+    ASSERT_EQ(RunUpdateTool({"sign", repository_.privateKeyPath(), newPrivate, repository_.manifestPath()}), 0);
     std::string trusted = liveupdate::FormatPublicKeyPem(thirdKey);
     if (c.oldKey) trusted += repository_.publicKey();
     if (c.newKey) trusted += liveupdate::FormatPublicKeyPem(newKey);

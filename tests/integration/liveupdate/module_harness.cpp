@@ -1,11 +1,11 @@
 #include "module_harness.h"
 
 #include "modules/liveupdate/sha256.h"
+#include "platform/os/loadable_module.h"
 #include "platform/os/text_conv.h"
 
 #include <wx/init.h>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +78,19 @@ const auto* const kWxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnv
 
 }  // namespace
 
+#ifdef _WIN32
+// What the launcher exports on Windows for the module's log records (the
+// module carries its own wxWidgets there): they join this process's log.
+extern "C" __declspec(dllexport) void LauncherLog(bool error, const char* text)
+{
+    if (error) {
+        wxLogError(wxS("%s"), wxString::FromUTF8(text));
+    } else {
+        wxLogWarning(wxS("%s"), wxString::FromUTF8(text));
+    }
+}
+#endif
+
 void CaptureLog::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
 {
     text += (level == wxLOG_Error ? "error: " : "warning: ") + std::string(msg.utf8_str()) + "\n";
@@ -95,12 +108,13 @@ ModuleUnderTest::ModuleUnderTest(const std::string& gameDir, const InstallationO
         std::ofstream(gameDir_ + "reRare.exe") << "exe";
     }
     previousLog_ = wxLog::SetActiveTarget(&log_);
-    library_ = dlopen((gameDir_ + "LiveUpdate.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    library_ = os::LoadModule(os::FromUtf8(gameDir_), L"LiveUpdate.dll", error);
     if (!library_) {
-        ADD_FAILURE() << dlerror();
+        ADD_FAILURE() << "cannot load " << gameDir_ << "LiveUpdate.dll: " << error;
         return;
     }
-    auto get = reinterpret_cast<GetLivePatchFn>(dlsym(library_, "GetLivePatch"));
+    auto get = reinterpret_cast<GetLivePatchFn>(os::FindModuleSymbol(library_, "GetLivePatch"));
     patch_ = get ? get() : nullptr;
     if (!patch_) return;
     holder_.patch = patch_;
@@ -113,7 +127,7 @@ ModuleUnderTest::ModuleUnderTest(const std::string& gameDir, const InstallationO
 ModuleUnderTest::~ModuleUnderTest()
 {
     if (patch_) patch_->Release();
-    if (library_) dlclose(library_);
+    os::UnloadModule(library_);
     wxLog::SetActiveTarget(previousLog_);
 }
 

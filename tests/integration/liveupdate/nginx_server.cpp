@@ -1,36 +1,15 @@
 #include "nginx_server.h"
 
-#include "process_runner.h"
-#include "socket_traps.h"
-
-#include <csignal>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace testutil {
-namespace {
 
-bool Accepts(int port)
+void NginxServer::WriteConfiguration(const std::string& d, const std::string& root, const std::string& serverDirectives,
+                                     bool asRoot) const
 {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
-}  // namespace
-
-NginxServer::NginxServer(const std::string& root, const std::string& serverDirectives)
-{
-    const std::string d = dir_.path();
-    port_ = ClosedPort();
-    std::ofstream conf(d + "nginx.conf");
-    conf << (geteuid() == 0 ? "user root;\n" : "") << "worker_processes 1;\n"
+    std::ofstream conf(dir_.path() + "nginx.conf");
+    conf << (asRoot ? "user root;\n" : "") << "worker_processes 1;\n"
          << "error_log " << d << "error.log;\n"
          << "events { worker_connections 64; }\n"
          << "http {\n"
@@ -49,22 +28,11 @@ NginxServer::NginxServer(const std::string& root, const std::string& serverDirec
          << "    " << serverDirectives << "\n"
          << "  }\n"
          << "}\n";
-    conf.close();
-    pid_ = Spawn("/usr/sbin/nginx", {"-p", d, "-e", d + "error.log", "-c", d + "nginx.conf", "-g",
-                                     "daemon off; master_process off; pid " + d + "nginx.pid;"});
-    for (int i = 0; pid_ > 0 && i < 200 && !Accepts(port_); ++i) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
 }
 
-NginxServer::~NginxServer()
+std::vector<std::string> NginxServer::Arguments(const std::string& d, const std::string& settings) const
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    return {"-p", d, "-e", d + "error.log", "-c", d + "nginx.conf", "-g", settings + " pid " + d + "nginx.pid;"};
 }
 
 std::string NginxServer::url(const std::string& path) const

@@ -1,6 +1,8 @@
 // Loopback ports that refuse or never complete a connection.
 #pragma once
 
+#include "loopback_port.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -22,14 +24,6 @@ inline int BindLoopback(int& port)
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
     return fd;
-}
-
-// A port nothing listens on (bound and closed again).
-inline int ClosedPort()
-{
-    int port = 0;
-    close(BindLoopback(port));
-    return port;
 }
 
 // A listener whose accept queue is full and never drained: further

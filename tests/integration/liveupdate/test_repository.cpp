@@ -1,8 +1,7 @@
 #include "test_repository.h"
 
-#include "process_runner.h"
-
 #include "modules/liveupdate/sha256.h"
+#include "platform/os/child_process.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,16 @@
 namespace fs = std::filesystem;
 
 namespace testutil {
+
+int RunUpdateTool(const std::vector<std::string>& args)
+{
+#ifdef _WIN32
+    static const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool.exe";
+#else
+    static const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool";
+#endif
+    return os::RunProgram(kTool, args, nullptr);
+}
 
 std::string PackageBytes(size_t size, unsigned seed)
 {
@@ -23,11 +32,10 @@ std::string PackageBytes(size_t size, unsigned seed)
 
 TestRepository::TestRepository()
 {
-    const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
     const std::string packages = www() + "game/packages/";
     const std::string keys = dir_.path();
     fs::create_directories(packages);
-    built_ = RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}) == 0;
+    built_ = RunUpdateTool({"keygen", keys + "private.key", keys + "public.key"}) == 0;
     const std::pair<const char*, size_t> files[] = {
         {"1.0.1_1.0.2.upd", 150000}, {"1.0.2_1.0.3.upd", 250000}, {"full-1.0.3.tre", 400000}};
     unsigned seed = 1;
@@ -37,16 +45,16 @@ TestRepository::TestRepository()
     fs::create_directories(launcher);
     std::ofstream(launcher + "launcherupdate.exe", std::ios::binary) << PackageBytes(100000, seed++);
     fs::copy_file(keys + "public.key", launcher + "liveupdate.pub");
-    built_ = built_ && RunProgram(tool, {"launcher-package", launcher, packages + "launcher-7.upd"}) == 0;
+    built_ = built_ && RunUpdateTool({"launcher-package", launcher, packages + "launcher-7.upd"}) == 0;
     for (const char* name : {"1.0.1_1.0.2.upd", "1.0.2_1.0.3.upd", "full-1.0.3.tre", "launcher-7.upd"}) {
         unsigned long long size = 0;
         built_ = built_ && liveupdate::Sha256FileHex(packages + name, sha256_[name], size);
         size_[name] = size;
     }
     built_ = built_ &&
-             RunProgram(tool, {"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
-             RunProgram(tool, {"sign", keys + "private.key", manifestPath()}) == 0 &&
-             RunProgram(tool, {"verify", keys + "public.key", manifestPath()}) == 0;
+             RunUpdateTool({"manifest", packages, manifestPath(), "--version", "1.0.3", "--lversion", "7"}) == 0 &&
+             RunUpdateTool({"sign", keys + "private.key", manifestPath()}) == 0 &&
+             RunUpdateTool({"verify", keys + "public.key", manifestPath()}) == 0;
     std::ifstream in(keys + "public.key");
     std::stringstream text;
     text << in.rdbuf();
@@ -57,9 +65,12 @@ std::string TestRepository::privateKeyPath() const { return dir_.path() + "priva
 
 void TestRepository::CopyPackagesTo(const std::string& dir) const
 {
-    fs::create_directories(www() + dir + "/packages");
-    fs::copy(www() + "game/packages", www() + dir + "/packages",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // File by file: copying into an existing directory fails with some
+    // standard libraries.
+    const fs::path target = fs::path(www() + dir) / "packages";
+    fs::create_directories(target);
+    for (const fs::directory_entry& entry : fs::directory_iterator(www() + "game/packages"))
+        fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 }  // namespace testutil

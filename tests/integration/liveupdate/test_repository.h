@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testutil {
+
+// Runs the build's updatetool with args; its exit code, or -1.
+int RunUpdateTool(const std::vector<std::string>& args);
 
 // Deterministic bytes of a given size.
 std::string PackageBytes(size_t size, unsigned seed);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -80,9 +80,9 @@ struct SerialFileCase {
 
 class SerialFile : public ::testing::TestWithParam<SerialFileCase> {
 protected:
-    void TearDown() override { std::filesystem::remove(path_); }
-    // One file per process: ctest runs the cases side by side.
-    std::string path_ = ::testing::TempDir() + "serial_store_test-" + std::to_string(::getpid());
+    // A directory per case: ctest runs the cases side by side.
+    testutil::TempDir dir_;
+    std::string path_ = dir_.path() + "serial_store_test";
 };
 
 TEST_P(SerialFile, Reads)
@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SerialFileWrite, KeepsTheDigestBesideTheSerial)
 {
-    const std::string path = ::testing::TempDir() + "serial_store_write-" + std::to_string(::getpid());
+    const testutil::TempDir dir;
+    const std::string path = dir.path() + "serial_store_write";
     ASSERT_TRUE(StoreAcceptedManifest(path, {42, kDigestB}));
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
@@ -121,7 +122,6 @@ TEST(SerialFileWrite, KeepsTheDigestBesideTheSerial)
     ASSERT_TRUE(ReadAcceptedManifest(path, accepted, problem)) << problem;
     EXPECT_EQ(accepted->serial, 42u);
     EXPECT_EQ(accepted->sha256, kDigestB);
-    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
 // The writer that writes at once and hashes on its own thread: the file and
 // the digest must be exactly the bytes handed in, in order, whatever the
 // chunk sizes.
+#include "modules/liveupdate/file_path.h"
 #include "modules/liveupdate/hashing_writer.h"
-#include "platform/os/unique_fd.h"
+#include "platform/os/directory.h"
+#include "platform/os/entry_status.h"
+#include "platform/os/file_range.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace liveupdate {
 namespace {
@@ -29,25 +28,29 @@ class HashingWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int fd = mkstemp(path_);
-        ASSERT_GE(fd, 0);
-        fd_ = os::UniqueFd(fd);
+        dirHandle_ = os::Directory::OpenPath(FilePath(dir_.path()).native());
+        ASSERT_TRUE(dirHandle_);
+        fd_ = dirHandle_.OpenFile("download", os::FileAccess::kReadWrite, os::Creation::kCreateNew);
+        ASSERT_TRUE(fd_);
         std::mt19937 random(3);
         data_.resize(3 * 1024 * 1024 + 17);
         for (char& c : data_) c = static_cast<char>(random());
     }
-    void TearDown() override { unlink(path_); }
 
+    // Through the test's own handle: the file is still open for writing.
     std::string FileContent()
     {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        os::EntryStatus status;
+        if (!os::StatusOf(fd_, status)) return "(no status)";
+        std::string bytes(status.size, '\0');
+        if (os::ReadAt(fd_, 0, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()))
+            return "(unreadable)";
+        return bytes;
     }
 
-    char path_[32] = "/tmp/hashing-writer-XXXXXX";
-    os::UniqueFd fd_;
+    testutil::TempDir dir_;
+    os::Directory dirHandle_;
+    os::FileHandle fd_;
     std::string data_;
 };
 
@@ -72,7 +75,7 @@ TEST_F(HashingWriterTest, OddChunksArriveWholeAndInOrder)
 TEST_F(HashingWriterTest, ExistingPrefixThenAppendGivesTheDigestOfTheWhole)
 {
     const size_t prefix = 1000000;
-    ASSERT_EQ(write(fd_.Get(), data_.data(), prefix), static_cast<ssize_t>(prefix));
+    ASSERT_TRUE(os::WriteAt(fd_, 0, data_.data(), prefix));
     std::string hex;
     {
         HashingWriter writer(fd_);
@@ -109,7 +112,7 @@ TEST_F(HashingWriterTest, FileCutShortBehindTheWriterIsAnError)
 {
     HashingWriter writer(fd_);
     ASSERT_TRUE(writer.Append(data_.data(), 100000));
-    ASSERT_EQ(ftruncate(fd_.Get(), 10), 0);
+    ASSERT_TRUE(os::Truncate(fd_, 10));
     std::string hex;
     EXPECT_FALSE(writer.FinishHex(hex));
     EXPECT_NE(writer.error().find("changed while"), std::string::npos) << writer.error();
@@ -117,7 +120,8 @@ TEST_F(HashingWriterTest, FileCutShortBehindTheWriterIsAnError)
 
 TEST_F(HashingWriterTest, WriteFailureIsReported)
 {
-    os::UniqueFd readOnly(open(path_, O_RDONLY | O_CLOEXEC));
+    const os::FileHandle readOnly = dirHandle_.OpenFile("download", os::FileAccess::kRead);
+    ASSERT_TRUE(readOnly);
     HashingWriter writer(readOnly);
     writer.Append(data_.data(), data_.size());
     std::string hex;

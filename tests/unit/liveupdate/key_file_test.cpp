@@ -3,6 +3,7 @@
 #include "modules/liveupdate/base64.h"
 #include "modules/liveupdate/ed25519.h"
 #include "modules/liveupdate/key_file.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <openssl/pem.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,10 +54,9 @@ protected:
         std::ofstream(path_, std::ios::binary) << text;
         return path_;
     }
-    void TearDown() override { std::remove(path_.c_str()); }
-
-    // One file per process: ctest runs the cases side by side.
-    std::string path_ = ::testing::TempDir() + "key_file_test-" + std::to_string(::getpid()) + ".pem";
+    // A directory per case: ctest runs the cases side by side.
+    testutil::TempDir dir_;
+    std::string path_ = dir_.path() + "key_file_test.pem";
 };
 
 TEST_F(KeyFileTest, OurPemFilesRoundTripAndOpenSslReadsThem)

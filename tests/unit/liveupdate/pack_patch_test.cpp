@@ -3,12 +3,12 @@
 // the changed entries), and why the others are refused.
 #include "pack_files.h"
 #include "pack_patch.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 namespace updatetool {
 namespace {
@@ -51,18 +51,14 @@ struct MergeCase {
 
 class MergePatch : public ::testing::TestWithParam<MergeCase> {
 protected:
-    void TearDown() override
-    {
-        for (const std::string& p : paths_) unlink(p.c_str());
-    }
     std::string Write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = ::testing::TempDir() + name + "-" + std::to_string(getpid());
+        const std::string path = dir_.path() + name;
         std::ofstream(path, std::ios::binary) << bytes;
-        paths_.push_back(path);
         return path;
     }
-    std::vector<std::string> paths_;
+    // A directory per case: ctest runs the cases side by side.
+    testutil::TempDir dir_;
 };
 
 TEST_P(MergePatch, ReachesTheNewPackOrSaysWhy)

@@ -1,4 +1,5 @@
 #include "modules/liveupdate/transfer_settings.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,11 @@ namespace {
 
 TEST(TransferSettings, ReadsKnownKeysAndKeepsDefaultsForTheRest)
 {
-    char path[] = "/tmp/liveupdate-ini-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const testutil::TempDir dir;
+    const std::string path = dir.path() + "liveupdate.ini";
     std::ofstream(path) << "[transfer]\n connecttimeout = 3 ; seconds\nLowSpeedTime=abc\nLowSpeedLimit = -5\n"
                            "# LowSpeedTime = 9\nLowSpeedTime = 4\r\n";
     TransferSettings s = ReadTransferSettings(path);
-    std::remove(path);
     EXPECT_EQ(s.connectTimeout, 3);
     EXPECT_EQ(s.lowSpeedLimit, TransferSettings{}.lowSpeedLimit);
     EXPECT_EQ(s.lowSpeedTime, 4);
