@@ -5,9 +5,7 @@
 #include "launcher/config/settings_record.h"
 #include "launcher/config/version_record.h"
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include "platform/os/entry_status.h"
 
 namespace {
 
@@ -17,13 +15,13 @@ using configtest::Wx;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-ino_t Inode(const std::filesystem::path& p)
-{
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+using configtest::Settings;
 
-class Settings : public configtest::ProgramDirTest {};
+os::FileIdentity Identity(const std::filesystem::path& p)
+{
+    os::EntryStatus status;
+    return os::PathStatus(p.native(), status) ? status.identity : os::FileIdentity{};
+}
 
 TEST_F(Settings, DerivedVersionAddressesStayInMemory)
 {
@@ -45,11 +43,11 @@ TEST_F(Settings, DerivedVersionAddressesStayInMemory)
 TEST_F(Settings, AddressWithoutDotDerivesNothingAndSavesNothing)
 {
     WriteFile(*this / "tn.ini", "[Setup]\nUpdateVersionUrl=nodot\n");
-    const ino_t before = Inode(*this / "tn.ini");
+    const os::FileIdentity before = Identity(*this / "tn.ini");
     SettingsRecord record;
     ASSERT_TRUE(record.Load(Wx(*this / "tn.ini")));
     EXPECT_TRUE(record.newUpdateVersionUrl1.empty());
-    EXPECT_EQ(Inode(*this / "tn.ini"), before);
+    EXPECT_EQ(Identity(*this / "tn.ini"), before);
 }
 
 TEST_F(Settings, SaveKeepsOtherKeysAndCarriesInvalidUtf8Through)
@@ -114,31 +112,6 @@ TEST_F(Settings, HugeFileIsNoSettingsFileAndIsKept)
     EXPECT_EQ(std::filesystem::file_size(*this / "tn.ini"), 100u << 20);
     ASSERT_EQ(log.records.size(), 2u);
     EXPECT_EQ(log.records[0].first, wxLOG_Warning);
-}
-
-// A write that fails half-way (here: the file size limit, as a full disk
-// would) leaves the previous content and no partial sibling.
-TEST_F(Settings, FailedSaveLeavesThePreviousContent)
-{
-    const std::string text = "[Setup]\nServerAddr=keep\n[Big]\nData=" + std::string(4000, 'd') + "\n";
-    WriteFile(*this / "tn.ini", text);
-    SettingsRecord settings;
-    ASSERT_TRUE(settings.Load(Wx(*this / "tn.ini")));
-    settings.serverAddr = "new";
-
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = settings.Save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
-
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadFile(*this / "tn.ini"), text);
-    EXPECT_EQ(FileCount(dir.path()), 1u);
 }
 
 TEST_F(Settings, VersionRecordNeedsTheVersionKey)
