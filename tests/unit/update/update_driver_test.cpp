@@ -7,6 +7,7 @@
 #include "launcher/update/live_update_holder.h"
 #include "platform/duilib/window_system.h"
 #include "support/permission_bits.h"
+#include "support/text_file.h"
 #include "update_fixture.h"
 
 #include "launcher/ui/update_wnd.h"
@@ -354,7 +355,7 @@ TEST_F(UpdateDriver, IncompleteInstallationWithoutItsPackageTakesTheFullPackage)
         SCOPED_TRACE(c.name);
         {
             os::TreeRoot root;
-            ASSERT_TRUE(root.Open(game.string()));
+            ASSERT_TRUE(root.Open(game.native()));
             ASSERT_TRUE(install::MarkIncomplete(root, install::PackageRecord{}));
         }
         testsupport::WriteFile(game / "data/stale.map", "from a half-installed package");
@@ -446,14 +447,14 @@ TEST_F(SelfUpdate, HandsTheUnpackedLauncherToTheSelfUpdateProgramAndQuits)
     RunDriver();
 
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].program, Wx(unpacked / "launcherupdate.exe").ToStdWstring());
+    EXPECT_EQ(started[0].program, Wx(unpacked).ToStdWstring() + L"/launcherupdate.exe");
     EXPECT_EQ(started[0].parameters,
               L"\"" + Wx(unpacked).ToStdWstring() + L"/*" + Wx(game).ToStdWstring() + L"/");
     EXPECT_TRUE(started[0].serviceRemovedBefore) << "the protection service goes before the hand-over";
     EXPECT_TRUE(QuitPosted());
     // Recorded by the program with the launcher files, in one change.
     EXPECT_EQ(StoredVersion("LVersion"), "7");
-    EXPECT_EQ(testsupport::ReadFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.1\nLVersion=8\n");
+    EXPECT_EQ(testsupport::ReadTextFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.1\nLVersion=8\n");
     EXPECT_EQ(gameClientEnds, 1);
     EXPECT_TRUE(services.Commands().empty()) << "the new launcher sets the service up on its start";
     EXPECT_FALSE(fs::exists(game / "launcher")) << "the launcher installs nothing of it itself";

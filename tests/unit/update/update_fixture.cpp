@@ -1,5 +1,7 @@
 #include "update_fixture.h"
 
+#include "support/text_file.h"
+
 #include "launcher/config/version_record.h"
 #include "launcher/serverlist/chosen_server.h"
 #include "launcher/ui/update_wnd.h"
@@ -101,7 +103,7 @@ void UpdateTest::WriteVersions(const std::string& version, const std::string& lV
 
 std::string UpdateTest::StoredVersion(const std::string& key) const
 {
-    std::istringstream in(testsupport::ReadFile(game / "version.ini"));
+    std::istringstream in(testsupport::ReadTextFile(game / "version.ini"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
