@@ -2,6 +2,8 @@
 
 #include "launcher/install/fs_path.h"
 
+#include <wx/filename.h>
+
 namespace install {
 
 std::string RelativeName(const wxString& name) { return os::ToUtf8(ToPlatformSeparators(name).ToStdWstring()); }
@@ -9,7 +11,8 @@ std::string RelativeName(const wxString& name) { return os::ToUtf8(ToPlatformSep
 bool InstallDir::Open(const wxString& programDir)
 {
     path_ = programDir;
-    if (!path_.EndsWith(wxS("/"))) path_ += wxS("/");
+    // Windows names may end in either separator.
+    if (path_.empty() || wxFileName::GetPathSeparators().Find(path_.Last()) == wxNOT_FOUND) path_ += wxS("/");
     return root_.Open(FsPath(path_).native());
 }
 

@@ -357,9 +357,9 @@ std::string DataName(const std::string& indexRelative)
 install::InstallDir ParentAsDir(const wxString& path, std::string& relative)
 {
     install::InstallDir dir;
-    const int slash = path.Find('/', true);
-    dir.Open(slash == wxNOT_FOUND ? wxString(wxS("./")) : path.Left(static_cast<std::size_t>(slash) + 1));
-    relative = install::RelativeName(slash == wxNOT_FOUND ? path : path.Mid(static_cast<std::size_t>(slash) + 1));
+    const std::size_t slash = install::LastSeparator(path);
+    dir.Open(slash == wxString::npos ? wxString(wxS("./")) : path.Left(slash + 1));
+    relative = install::RelativeName(slash == wxString::npos ? path : path.Mid(slash + 1));
     return dir;
 }
 

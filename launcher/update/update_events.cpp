@@ -96,7 +96,7 @@ void OnPackageReady(LauncherFrameWnd& frame, LiveUpdateHolder& holder, const wxS
         }
         const wxString unpackDir = file.BeforeLast(wxS('.'));
         install::SpaceNeed need;
-        if (!frame.HasRoom(install::SpaceToUnpack(file, need), need, file.BeforeLast(wxS('/')))) {
+        if (!frame.HasRoom(install::SpaceToUnpack(file, need), need, install::ParentOf(file))) {
             FailUpdate(frame);
             return;
         }
@@ -145,7 +145,7 @@ void OnPackageReady(LauncherFrameWnd& frame, LiveUpdateHolder& holder, const wxS
     if (frame.selfUpdatePending) return;
     if (isUpd) {
         std::error_code error;
-        if (!DeleteDirectory(file.BeforeLast(wxS('/')), &error) && frame.runLog)
+        if (!DeleteDirectory(install::ParentOf(file), &error) && frame.runLog)
             RUNLOG_ERROR(LOCATED_TEXT("%s(%d):delete temp directory failure because %d !",
                                       static_cast<unsigned>(error.value())));
     }

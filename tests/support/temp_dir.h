@@ -5,17 +5,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 namespace testsupport {
 
 class TempDir {
 public:
+    // create_directory reports whether it made the directory, so a name
+    // another process took first is never shared: the next one is tried.
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "launcher-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate = base / ("launcher-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no fresh temporary directory");
     }
     ~TempDir()
     {
@@ -28,7 +40,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // The directory with a trailing separator, as the launcher names it.
-    std::string dir() const { return path_.string() + "/"; }
+    std::string dir() const { return path_.string() + static_cast<char>(std::filesystem::path::preferred_separator); }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:

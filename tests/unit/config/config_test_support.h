@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/os/program_dir.h"
+#include "platform/os/text_conv.h"
 #include "support/temp_dir.h"
+#include "support/utf8_locale.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -18,7 +20,7 @@
 namespace configtest {
 
 // The locale's text is UTF-8 in these tests.
-inline const bool kUtf8Locale = setenv("LC_ALL", "C.UTF-8", 1) == 0;
+inline const bool kUtf8Locale = testsupport::UseUtf8Locale();
 
 // Independent of the launcher's code: byte i plus key byte (i mod 8).
 inline std::string Encipher(const std::string& plain, const std::string& key = "HaLoMp583027rix4416")
@@ -31,7 +33,7 @@ inline std::string Encipher(const std::string& plain, const std::string& key = "
 
 inline wxString Wx(const std::filesystem::path& p)
 {
-    return wxString::FromUTF8(p.string());
+    return wxString(os::FromNativePath(p.native()));
 }
 
 // Collects the records the library logs while the object lives.
@@ -54,13 +56,15 @@ private:
 // A test with its own program directory and the wx base library running.
 class ProgramDirTest : public ::testing::Test {
 protected:
-    void SetUp() override { os::SetProgramDirectoryOverride(wxString::FromUTF8(dir.dir()).ToStdWstring()); }
+    void SetUp() override { os::SetProgramDirectoryOverride(Wx(dir.path()).ToStdWstring() + L"/"); }
     void TearDown() override { os::SetProgramDirectoryOverride(L""); }
     std::filesystem::path operator/(const std::string& name) const { return dir / name; }
 
     wxInitializer wx;
     testsupport::TempDir dir;
 };
+
+class Settings : public ProgramDirTest {};
 
 inline std::size_t FileCount(const std::filesystem::path& dir)
 {

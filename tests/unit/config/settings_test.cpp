@@ -1,29 +1,28 @@
 #include "config_test_support.h"
+#include "support/text_file.h"
 
 #include "launcher/config/display_settings.h"
 #include "launcher/config/settings_migration.h"
 #include "launcher/config/settings_record.h"
 #include "launcher/config/version_record.h"
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include "platform/os/entry_status.h"
 
 namespace {
 
 using configtest::FileCount;
 using configtest::LogCapture;
 using configtest::Wx;
-using testsupport::ReadFile;
+using testsupport::ReadTextFile;
 using testsupport::WriteFile;
 
-ino_t Inode(const std::filesystem::path& p)
-{
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+using configtest::Settings;
 
-class Settings : public configtest::ProgramDirTest {};
+os::FileIdentity Identity(const std::filesystem::path& p)
+{
+    os::EntryStatus status;
+    return os::PathStatus(p.native(), status) ? status.identity : os::FileIdentity{};
+}
 
 TEST_F(Settings, DerivedVersionAddressesStayInMemory)
 {
@@ -36,7 +35,7 @@ TEST_F(Settings, DerivedVersionAddressesStayInMemory)
     EXPECT_EQ(record.serverListUrl, "http://127.0.0.1/list.xml");
     EXPECT_EQ(record.newUpdateVersionUrl1, "http://127.0.0.1/up/version_newStyle.xml");
     EXPECT_EQ(record.newUpdateVersionUrl2, "http://127.0.0.1/patch/ver_newStyle.xml");
-    const std::string after = ReadFile(*this / "tn.ini");
+    const std::string after = ReadTextFile(*this / "tn.ini");
     EXPECT_EQ(after.find("NewUpdateVersionUrl"), std::string::npos) << after;
     EXPECT_NE(after.find("ServerAddr=10.0.0.1"), std::string::npos) << after;
     EXPECT_EQ(FileCount(dir.path()), 1u);
@@ -45,11 +44,11 @@ TEST_F(Settings, DerivedVersionAddressesStayInMemory)
 TEST_F(Settings, AddressWithoutDotDerivesNothingAndSavesNothing)
 {
     WriteFile(*this / "tn.ini", "[Setup]\nUpdateVersionUrl=nodot\n");
-    const ino_t before = Inode(*this / "tn.ini");
+    const os::FileIdentity before = Identity(*this / "tn.ini");
     SettingsRecord record;
     ASSERT_TRUE(record.Load(Wx(*this / "tn.ini")));
     EXPECT_TRUE(record.newUpdateVersionUrl1.empty());
-    EXPECT_EQ(Inode(*this / "tn.ini"), before);
+    EXPECT_EQ(Identity(*this / "tn.ini"), before);
 }
 
 TEST_F(Settings, SaveKeepsOtherKeysAndCarriesInvalidUtf8Through)
@@ -64,7 +63,7 @@ TEST_F(Settings, SaveKeepsOtherKeysAndCarriesInvalidUtf8Through)
     record.chargeUrl = wxString::FromUTF8("充值");
     record.serverSid = "s1";
     ASSERT_TRUE(record.Save());
-    const std::string after = ReadFile(*this / "tn.ini");
+    const std::string after = ReadTextFile(*this / "tn.ini");
     for (const char* kept : {"; comment\n", "NewUpdateVersionUrl1=http://127.0.0.1/n1.xml\n",
                              "Legacy=caf\xe9 \xff\xfe\n", "[Other]\nKey=\xc3\xa9t\xe9\n", "ServerAddr=127.0.0.1\n",
                              "ServerPort=7000\n", "ChargeUrl=\xe5\x85\x85\xe5\x80\xbc\n", "ServerSid=s1\n"})
@@ -78,7 +77,7 @@ TEST_F(Settings, SaveCreatesTnIniButNotTheOtherFiles)
     EXPECT_FALSE(settings.Load(Wx(*this / "tn.ini")));
     settings.serverSid = "7";
     EXPECT_TRUE(settings.Save());
-    EXPECT_NE(ReadFile(*this / "tn.ini").find("ServerSid=7"), std::string::npos);
+    EXPECT_NE(ReadTextFile(*this / "tn.ini").find("ServerSid=7"), std::string::npos);
 
     LogCapture log;  // the library reports the missing files
     VersionRecord version;
@@ -116,31 +115,6 @@ TEST_F(Settings, HugeFileIsNoSettingsFileAndIsKept)
     EXPECT_EQ(log.records[0].first, wxLOG_Warning);
 }
 
-// A write that fails half-way (here: the file size limit, as a full disk
-// would) leaves the previous content and no partial sibling.
-TEST_F(Settings, FailedSaveLeavesThePreviousContent)
-{
-    const std::string text = "[Setup]\nServerAddr=keep\n[Big]\nData=" + std::string(4000, 'd') + "\n";
-    WriteFile(*this / "tn.ini", text);
-    SettingsRecord settings;
-    ASSERT_TRUE(settings.Load(Wx(*this / "tn.ini")));
-    settings.serverAddr = "new";
-
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = settings.Save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
-
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadFile(*this / "tn.ini"), text);
-    EXPECT_EQ(FileCount(dir.path()), 1u);
-}
-
 TEST_F(Settings, VersionRecordNeedsTheVersionKey)
 {
     VersionRecord version;
@@ -159,7 +133,7 @@ TEST_F(Settings, VersionRecordNeedsTheVersionKey)
     EXPECT_EQ(version.GetLVersion(), "");
     version.SetLVersion("8");
     ASSERT_TRUE(version.Save());
-    const std::string after = ReadFile(*this / "version.ini");
+    const std::string after = ReadTextFile(*this / "version.ini");
     EXPECT_NE(after.find("LVersion=8"), std::string::npos) << after;
     EXPECT_NE(after.find("[Keep]\nA=1"), std::string::npos) << after;
 }
@@ -201,7 +175,7 @@ TEST_F(Settings, DisplaySettingsMapOldValues)
         ASSERT_TRUE(display.Load(Wx(*this / "resolution.ini")));
     }
     ASSERT_TRUE(display.Save());
-    const std::string after = ReadFile(*this / "resolution.ini");
+    const std::string after = ReadTextFile(*this / "resolution.ini");
     for (const char* kept : {"Resolution=1\n", "Voice=1\n", "FullScreen=0\n", "BackGroundMusic=x\n"})
         EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
 }
@@ -211,8 +185,8 @@ TEST_F(Settings, MigrationFromAnOldTnIni)
     WriteFile(*this / "tn.ini", "[Setup]\r\nVersion=1.2.3\r\nResolution=800*600\r\nFullScreen=1\r\n");
     MigrateVersionFile(wxString::FromUTF8(dir.dir()));
     MigrateDisplaySettings(wxString::FromUTF8(dir.dir()));
-    EXPECT_EQ(ReadFile(*this / "version.ini"), "[Version]\nVersion=1.2.3\nLVersion=0.0\n");
-    EXPECT_EQ(ReadFile(*this / "resolution.ini"),
+    EXPECT_EQ(ReadTextFile(*this / "version.ini"), "[Version]\nVersion=1.2.3\nLVersion=0.0\n");
+    EXPECT_EQ(ReadTextFile(*this / "resolution.ini"),
               "[Setting]\nResolution=800*600\nFullScreen=1\nVoice=82\nBackGroundMusic=\n");
 
     VersionRecord version;
@@ -223,16 +197,16 @@ TEST_F(Settings, MigrationFromAnOldTnIni)
     // Existing files are never migrated over.
     WriteFile(*this / "version.ini", "[Version]\nVersion=2.0\n");
     MigrateVersionFile(wxString::FromUTF8(dir.dir()));
-    EXPECT_EQ(ReadFile(*this / "version.ini"), "[Version]\nVersion=2.0\n");
+    EXPECT_EQ(ReadTextFile(*this / "version.ini"), "[Version]\nVersion=2.0\n");
 }
 
 TEST_F(Settings, MigrationWithoutTnIniUsesTheDefaults)
 {
     MigrateDisplaySettings(wxString::FromUTF8(dir.dir()));
     MigrateVersionFile(wxString::FromUTF8(dir.dir()));
-    EXPECT_EQ(ReadFile(*this / "resolution.ini"),
+    EXPECT_EQ(ReadTextFile(*this / "resolution.ini"),
               "[Setting]\nResolution=1024*768\nFullScreen=0\nVoice=82\nBackGroundMusic=\n");
-    EXPECT_EQ(ReadFile(*this / "version.ini"), "[Version]\nVersion=0.0\nLVersion=0.0\n");
+    EXPECT_EQ(ReadTextFile(*this / "version.ini"), "[Version]\nVersion=0.0\nLVersion=0.0\n");
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 // file between gathered ones.
 #include "install_fixture.h"
 #include "launcher/install/entry_copier.h"
-
-#include <fcntl.h>
+#include "platform/os/directory.h"
 
 using namespace installtest;
 
@@ -19,7 +18,10 @@ struct Step {
 
 class Fd {
 public:
-    Fd(const fs::path& path, int flags) : fd(::open(path.c_str(), flags)) {}
+    Fd(const fs::path& path, os::FileAccess access)
+        : fd(os::Directory::OpenPath(path.parent_path().native()).OpenFile(path.filename().string(), access))
+    {
+    }
     os::FileHandle fd;
 };
 
@@ -60,8 +62,8 @@ TEST(EntryCopier, SameResultAsCopyingEachEntryInOrder)
             expected.replace(s.to, s.size, source, s.from, s.size);
         }
         {
-            Fd from(dir.path() / "from", O_RDONLY);
-            Fd to(dir.path() / "to", O_RDWR);
+            Fd from(dir.path() / "from", os::FileAccess::kRead);
+            Fd to(dir.path() / "to", os::FileAccess::kReadWrite);
             pack::EntryCopier copier(from.fd, source.size(), to.fd);
             for (const Step& s : steps) {
                 ASSERT_TRUE(s.direct ? copier.CopyDirect(s.from, s.to, s.size) : copier.Copy(s.from, s.to, s.size));
@@ -77,8 +79,8 @@ TEST(EntryCopier, SourceEndingEarlyFails)
     TempDir dir;
     WriteAll(dir.path() / "from", "0123456789");
     WriteAll(dir.path() / "to", "");
-    Fd from(dir.path() / "from", O_RDONLY);
-    Fd to(dir.path() / "to", O_RDWR);
+    Fd from(dir.path() / "from", os::FileAccess::kRead);
+    Fd to(dir.path() / "to", os::FileAccess::kReadWrite);
     pack::EntryCopier copier(from.fd, 10, to.fd);
     EXPECT_FALSE(copier.Copy(5, 0, 10));
     EXPECT_FALSE(copier.Copy(20, 0, 1));

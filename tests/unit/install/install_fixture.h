@@ -2,6 +2,7 @@
 // pack index bytes built independently of the code under test.
 #pragma once
 
+#include "launcher/install/fs_path.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,10 @@ inline void WriteAll(const fs::path& path, const Bytes& bytes)
     testsupport::WriteFile(path, bytes);
 }
 
-inline wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.native()); }
+inline wxString Wx(const fs::path& path) { return install::FromFsPath(path); }
+
+// The path as the launcher's logs write it (UTF-8).
+inline std::string Utf8(const fs::path& path) { return Wx(path).utf8_string(); }
 
 using testsupport::TempDir;
 

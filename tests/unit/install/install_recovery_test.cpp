@@ -9,8 +9,6 @@
 #include "launcher/install/package_walk.h"
 #include "platform/os/journal_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace installtest;
 
@@ -64,7 +62,7 @@ protected:
     install::RecoveryReport Recover(const fs::path& at, const std::string& current)
     {
         os::TreeRoot root;
-        EXPECT_TRUE(root.Open(at.string()));
+        EXPECT_TRUE(root.Open(at.native()));
         restored.clear();
         return install::RecoverInstall(root, current, [this](const std::string& version) {
             restored.push_back(version);

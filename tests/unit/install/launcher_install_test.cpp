@@ -101,11 +101,11 @@ TEST_F(LauncherInstall, RecordsReachRunLogOnlyWhileItIsOpen)
 
     const std::string log = LogText();
     EXPECT_NE(log.find("Error: "), std::string::npos) << log;
-    EXPECT_EQ(log.find("): pathList.xml " + (pkg / "new").native()), std::string::npos)
+    EXPECT_EQ(log.find("): pathList.xml " + Utf8(pkg / "new")), std::string::npos)
         << "a new directory is no missing file: " << log;
-    EXPECT_NE(log.find("): pathList.xml " + (dir / "missing").native() + " error in update server\n"), std::string::npos)
+    EXPECT_NE(log.find("): pathList.xml " + Utf8(dir / "missing") + " error in update server\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("): " + (game / "login.dat.i").native() + " file or " + (pkg / "login.dat.i").native() +
+    EXPECT_NE(log.find("): " + Utf8(game / "login.dat.i") + " file or " + Utf8(pkg / "login.dat.i") +
                        " file load error ,may be the file format wrong! \n"),
               std::string::npos)
         << log;

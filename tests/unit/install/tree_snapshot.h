@@ -21,7 +21,7 @@ inline Tree Snapshot(const std::filesystem::path& root, const std::vector<std::s
     namespace fs = std::filesystem;
     Tree tree;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), root).string();
+        const std::string name = fs::relative(it->path(), root).generic_string();
         const bool skipped = std::any_of(skip.begin(), skip.end(), [&](const std::string& s) {
             return name == s || name.rfind(s + "/", 0) == 0;
         });

@@ -91,13 +91,20 @@ private:
 
 }  // namespace
 
+// Exported unmangled, as the real module exports its one function.
+#ifdef _WIN32
+#define SCRIPTED_EXPORT __declspec(dllexport)
+#else
+#define SCRIPTED_EXPORT __attribute__((visibility("default")))
+#endif
+
 extern "C" {
 
-__attribute__((visibility("default"))) LivePatch* GetLivePatch()
+SCRIPTED_EXPORT LivePatch* GetLivePatch()
 {
     if (TheScript().noPatch) return nullptr;
     return new ScriptedPatch();
 }
 
-__attribute__((visibility("default"))) scripted::Script* ScriptedLiveUpdate() { return &TheScript(); }
+SCRIPTED_EXPORT scripted::Script* ScriptedLiveUpdate() { return &TheScript(); }
 }

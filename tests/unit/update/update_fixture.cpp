@@ -1,15 +1,17 @@
 #include "update_fixture.h"
 
+#include "support/text_file.h"
+
 #include "launcher/config/version_record.h"
 #include "launcher/serverlist/chosen_server.h"
 #include "launcher/ui/update_wnd.h"
 #include "launcher/update/live_update_holder.h"
 #include "platform/duilib/window_system.h"
+#include "platform/os/loadable_module.h"
 #include "platform/os/program_dir.h"
 
 #include <wx/fileconf.h>
 
-#include <dlfcn.h>
 #include <sstream>
 
 namespace updatetest {
@@ -71,7 +73,7 @@ void UpdateTest::SetUp()
 void UpdateTest::TearDown()
 {
     LiveUpdateHolder::Instance().Unload();
-    if (module_) dlclose(module_);
+    os::UnloadModule(module_);
     mainFrame = nullptr;
     record.Shutdown();
     update::SetDriverActionsOverride(nullptr);
@@ -84,9 +86,10 @@ void UpdateTest::TearDown()
 void UpdateTest::InstallScriptedModule()
 {
     fs::copy_file(SCRIPTED_MODULE_PATH, game / "LiveUpdate.dll", fs::copy_options::overwrite_existing);
-    module_ = dlopen((game / "LiveUpdate.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << dlerror();
-    auto get = reinterpret_cast<ScriptedLiveUpdateFn>(dlsym(module_, "ScriptedLiveUpdate"));
+    std::string error;
+    module_ = os::LoadModule(Wx(game).ToStdWstring() + L"/", L"LiveUpdate.dll", error);
+    ASSERT_NE(module_, nullptr) << error;
+    auto get = reinterpret_cast<ScriptedLiveUpdateFn>(os::FindModuleSymbol(module_, "ScriptedLiveUpdate"));
     ASSERT_NE(get, nullptr);
     script = get();
     *script = scripted::Script{};
@@ -100,7 +103,7 @@ void UpdateTest::WriteVersions(const std::string& version, const std::string& lV
 
 std::string UpdateTest::StoredVersion(const std::string& key) const
 {
-    std::istringstream in(testsupport::ReadFile(game / "version.ini"));
+    std::istringstream in(testsupport::ReadTextFile(game / "version.ini"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);

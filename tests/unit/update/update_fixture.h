@@ -9,6 +9,7 @@
 #include "platform/os/service_manager.h"
 #include "platform/os/ticks.h"
 #include "scripted_module.h"
+#include "launcher/install/fs_path.h"
 #include "support/temp_dir.h"
 #include "zip_writer.h"
 
@@ -118,6 +119,16 @@ private:
     void* module_ = nullptr;
 };
 
-inline wxString Wx(const fs::path& path) { return wxString::FromUTF8(path.native()); }
+// With the scripted module installed and loaded.
+class UpdateDriver : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        InstallScriptedModule();
+    }
+};
+
+inline wxString Wx(const fs::path& path) { return install::FromFsPath(path); }
 
 }  // namespace updatetest

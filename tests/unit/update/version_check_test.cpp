@@ -172,7 +172,10 @@ TEST_F(UpdateTest, UnusableModuleCountsAsCurrent)
         EXPECT_EQ(LiveUpdateHolder::Instance().patch, nullptr);
         EXPECT_FALSE(fs::exists(temp)) << "the download directory goes at every check";
         EXPECT_EQ(LogLinesWith("LiveUpdate.dll cannot be loaded") - warningsBefore, c.warning ? 1 : 0) << LogText();
-        fs::remove(game / "LiveUpdate.dll");
+        // Windows refuses to remove the file of a module held loaded: only
+        // the last case's.
+        std::error_code loadedOnWindows;
+        fs::remove(game / "LiveUpdate.dll", loadedOnWindows);
     }
     if (script) {
         EXPECT_EQ(script->objectsMade, 0);
