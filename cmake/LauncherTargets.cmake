@@ -38,7 +38,9 @@ function(launcher_test target)
   if(T_RUN_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${target}
+  # NO_PRETTY_VALUES: a case is named by its parameter's name, never by a
+  # dump of the parameter's bytes.
+  gtest_discover_tests(${target} NO_PRETTY_VALUES
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${serial}
     DISCOVERY_TIMEOUT 60)
   if(WIN32)

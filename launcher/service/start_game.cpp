@@ -1,10 +1,12 @@
-// Handing over to the game client: the chosen server is saved, the client
-// started with "ws", and the launcher ends.
+// Handing over to the game client: the chosen server is saved, the
+// compatibility values set, the client started with "ws", and the launcher
+// ends.
 #include "launcher/launcher.h"
 #include "launcher/runlog.h"
 
 #include "launcher/config/settings_record.h"
 
+#include "platform/os/compatibility_layers.h"
 #include "platform/os/shell.h"
 
 #include <wx/filename.h>
@@ -18,8 +20,11 @@ void LauncherFrameWnd::StartGame()
         DuiLib::PostMessage(m_hWnd, WM_QUIT, 0, 0);
         return;
     }
-    // The compatibility-layer values of the Windows registry have no
-    // counterpart here.
+    // Whatever the launcher's own file is called, the values name
+    // "launcher.exe"; without the key (or on other systems) the game
+    // starts all the same.
+    const std::wstring dir = instanceDir.ToStdWstring();
+    os::SetCompatibilityLayers({dir + L"launcher.exe", dir + L"tn.exe"}, L"~ ");
     const DuiLib::CStdString client = DuiLib::CPaintManagerUI::GetInstancePath() + L"tn.exe";
     if (!os::StartProgram(client, L"ws") && runLog)
         RUNLOG_ERROR(LOCATED_TEXT("%s(%d): %s can not be started!", wxString(client.c_str())));

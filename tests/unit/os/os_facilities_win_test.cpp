@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/os/child_process.h"
+#include "platform/os/compatibility_layers.h"
 #include "platform/os/loadable_module.h"
 #include "platform/os/process_list.h"
 #include "platform/os/profile.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -285,6 +287,46 @@ TEST(InstanceLock, HandedToAStartedProgramStaysHeldWithoutAGap)
     EXPECT_EQ(next.Acquire(dir.Dir()), os::InstanceLockResult::kHeldElsewhere) << "the holder keeps it";
     WriteBytes(dir / "handed.txt.release", "");
     EXPECT_EQ(next.AcquireWaiting(dir.Dir(), 20000), os::InstanceLockResult::kAcquired);
+}
+
+// The player's compatibility key: written when it exists, never created.
+TEST(CompatibilityLayers, SetInAnExistingKeyOnlyReplacingTheProgramsValues)
+{
+    const wchar_t* path = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+    const std::wstring launcher = L"C:\\Games\\Tarin\\launcher.exe", client = L"C:\\Games\\Tarin\\tn.exe";
+    const auto read = [&](const std::wstring& name) {
+        wchar_t text[64] = {};
+        DWORD bytes = sizeof text, type = 0;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return std::wstring(L"<no key>");
+        const LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
+        RegCloseKey(key);
+        if (r != ERROR_SUCCESS) return std::wstring(L"<none>");
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(bytes, (std::wcslen(text) + 1) * sizeof(wchar_t)) << "stored with its terminating zero";
+        return std::wstring(text);
+    };
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, path);
+    EXPECT_FALSE(os::SetCompatibilityLayers({launcher, client}, L"~ "));
+    EXPECT_EQ(read(launcher), L"<no key>") << "a missing key is not created";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring other = L"C:\\Other\\game.exe", earlier = L"RUNASADMIN";
+    RegSetValueExW(key, other.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier.c_str()),
+                   static_cast<DWORD>((earlier.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, client.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier.c_str()),
+                   static_cast<DWORD>((earlier.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    EXPECT_TRUE(os::SetCompatibilityLayers({launcher, client}, L"~ "));
+    EXPECT_EQ(read(launcher), L"~ ");
+    EXPECT_EQ(read(client), L"~ ") << "the player's earlier value for the program is replaced";
+    EXPECT_EQ(read(other), earlier) << "other programs' values stay";
+    RegDeleteTreeW(HKEY_CURRENT_USER, path);
 }
 
 // The prefix's service manager, against the protection stand-in.
