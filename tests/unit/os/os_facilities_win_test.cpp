@@ -329,10 +329,7 @@ TEST(CompatibilityLayers, SetInAnExistingKeyOnlyReplacingTheProgramsValues)
     RegDeleteTreeW(HKEY_CURRENT_USER, path);
 }
 
-// The prefix's service manager, against the protection stand-in. Disabled
-// in the test runs: they pass in a prefix that has run before, but in a
-// prefix made fresh by the run a second create is taken and the stand-in
-// never reaches RUNNING; to be found before the launcher relies on them.
+// The prefix's service manager, against the protection stand-in.
 class ServiceCycle : public ::testing::Test {
 protected:
     const std::wstring name = L"TarinSafeTest";
@@ -344,7 +341,7 @@ protected:
     }
 };
 
-TEST_F(ServiceCycle, DISABLED_CreateStartQueryStopDeleteAgainstTheStandIn)
+TEST_F(ServiceCycle, CreateStartQueryStopDeleteAgainstTheStandIn)
 {
     const std::wstring program = BuiltProgram(L"reRare.exe");
     const std::wstring create = L"sc create " + name + L" binPath= \"" + program + L"\" displayname= " + name +
@@ -369,7 +366,7 @@ TEST_F(ServiceCycle, DISABLED_CreateStartQueryStopDeleteAgainstTheStandIn)
     EXPECT_EQ(manager.QueryImagePath(name), L"");
 }
 
-TEST_F(ServiceCycle, DISABLED_DeleteStopsARunningService)
+TEST_F(ServiceCycle, DeleteStopsARunningService)
 {
     const std::wstring program = BuiltProgram(L"reRare.exe");
     manager.RunCommand(L"sc create " + name + L" binPath= \"" + program + L"\" displayname= " + name +
