@@ -57,6 +57,10 @@ protected:
     DuiLib::HWND Update() const { return record->updateWnd->GetHWND(); }
     DuiLib::HWND Popup() const { return record->serverListWnd->GetHWND(); }
     std::wstring ButtonText(DuiLib::HWND hwnd, const std::wstring& name) const;
+    // Ends the programs running from the program directory (the client
+    // stand-in of a Windows build stays like a running game), so that the
+    // directory can go.
+    void EndProgramsStartedHere() const;
 
     testsupport::TempDir dir;
     ServiceInPlace services;
