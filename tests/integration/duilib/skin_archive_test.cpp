@@ -5,44 +5,36 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace duitest {
 namespace {
 
-const char* kMainSkin = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Window size="320,200" caption="0,0,0,30" roundcorner="8,8" bkimage="images/bg.png">
-  <Font id="1" size="16" bold="true"/>
-  <Font id="0" size="12" default="true"/>
-  <Button name="EnterGameBtn" pos="10,150,120,40" text="进入游戏" normalimage="images/bg.png"/>
-  <Container pos="0,30,320,100"><Label name="Deep" pos="5,5,100,20" text="x"/></Container>
-</Window>)";
-
-// Packs files from a staging directory into bt.dat with the given tool.
-bool Pack(const TempDir& dir, const std::string& tool)
+// The staged skin files (skin_stage/) are packed at build time, once by
+// each tool; launcherSkin.xml sets the values checked below.
+std::string BuiltArchive(const std::string& tool)
 {
-    const std::string stage = (dir.path() / "stage").string();
-    const std::string out = (dir.path() / "bt.dat").string();
-    std::string cmd;
-    if (tool == "zipfile")
-        cmd = "cd '" + stage +
-              "' && python3 -c \"import zipfile,os,sys\n"
-              "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
-              "  [z.write(os.path.join(r,f),os.path.relpath(os.path.join(r,f),'.')) for r,_,fs in os.walk('.') for f in fs]\" '" +
-              out + "'";
-    else
-        cmd = "cd '" + stage + "' && zip -q -r '" + out + "' .";
-    return std::system(cmd.c_str()) == 0;
+    return std::string(LAUNCHER_BINARY_DIR) + "tests/integration/duilib/skin_" + tool + ".dat";
 }
+
+std::string StagedFile(const std::string& name)
+{
+    std::ifstream in(std::string(LAUNCHER_SOURCE_DIR) + "tests/integration/duilib/skin_stage/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr char kImage[] = "\x89PNG\r\n\x1a\n-bytes-\0-end";
 
 class SkinArchive : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        dir.Write("stage/launcherSkin.xml", kMainSkin);
-        dir.Write("stage/broken.xml", "<Window><Button></Window>");
-        dir.Write("stage/images/bg.png", std::string("\x89PNG\r\n\x1a\n-bytes-\0-end", 22));
-        ASSERT_TRUE(Pack(dir, GetParam()));
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::copy_file(BuiltArchive(GetParam()), dir.path() / "bt.dat", error))
+            << BuiltArchive(GetParam()) << ": " << error.message();
         CPaintManagerUI::SetResourcePath(dir.wide().c_str());
         CPaintManagerUI::SetResourceZip(L"bt.dat");
     }
@@ -68,7 +60,7 @@ TEST_P(SkinArchive, BuildsSkinAndWindowAttributes)
 
     std::string png;
     ASSERT_TRUE(ReadResource(L"images/bg.png", png));
-    EXPECT_EQ(png, std::string("\x89PNG\r\n\x1a\n-bytes-\0-end", 22));
+    EXPECT_EQ(png, std::string(kImage, sizeof kImage - 1));
     EXPECT_TRUE(ReadResource(L"images\\bg.png", png)) << "archive paths may use either separator";
 }
 
@@ -79,7 +71,7 @@ TEST_P(SkinArchive, UnusableSkinsGiveNoRoot)
         const wchar_t* zip;
     } cases[] = {{L"missing.xml", L"bt.dat"}, {L"broken.xml", L"bt.dat"}, {L"launcherSkin.xml", L"nothere.dat"},
                  {L"launcherSkin.xml", L"launcherSkin.xml"}};
-    dir.Write("launcherSkin.xml", kMainSkin);  // a plain file is not an archive
+    dir.Write("launcherSkin.xml", StagedFile("launcherSkin.xml"));  // a plain file is not an archive
     for (const Case& c : cases) {
         CPaintManagerUI::SetResourceZip(c.zip);
         CPaintManagerUI manager;

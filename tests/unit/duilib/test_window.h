@@ -5,8 +5,8 @@
 
 #include "platform/duilib/UIlib.h"
 #include "platform/duilib/headless/headless_testing.h"
+#include "tests/support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -91,22 +91,16 @@ private:
 // A fresh directory under the system temp dir, removed afterwards.
 class TempDir {
 public:
-    TempDir()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "duilib-XXXXXX").string();
-        m_path = mkdtemp(templ.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    const std::filesystem::path& path() const { return m_path; }
-    std::wstring wide() const { return m_path.wstring() + L"/"; }
+    const std::filesystem::path& path() const { return m_dir.path(); }
+    std::wstring wide() const { return path().wstring() + L"/"; }
     void Write(const std::string& name, const std::string& content) const
     {
-        std::filesystem::create_directories((m_path / name).parent_path());
-        std::ofstream(m_path / name, std::ios::binary) << content;
+        std::filesystem::create_directories((path() / name).parent_path());
+        std::ofstream(path() / name, std::ios::binary) << content;
     }
 
 private:
-    std::filesystem::path m_path;
+    testsupport::TempDir m_dir;
 };
 
 // Serves skins as plain files from a temp directory for one test.

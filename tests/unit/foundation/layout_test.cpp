@@ -1,9 +1,9 @@
 #include "launcher/launcher.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST(PanelOffsets, PerVariant)
 // is constructed.
 TEST(LauncherRecord, TakesLayoutFromDisplayMode)
 {
-    setenv("LAUNCHER_DISPLAY_MODE", "1280x720", 1);
+    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1280x720"));
     {
         LauncherFrameWnd record;
         EXPECT_EQ(record.layoutVariant, 1);
@@ -70,7 +70,7 @@ TEST(LauncherRecord, TakesLayoutFromDisplayMode)
         EXPECT_EQ(record.runLog, nullptr);
         record.Shutdown();
     }
-    unsetenv("LAUNCHER_DISPLAY_MODE");
+    testsupport::UnsetEnvironment("LAUNCHER_DISPLAY_MODE");
 }
 
 }  // namespace

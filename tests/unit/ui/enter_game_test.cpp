@@ -2,9 +2,9 @@
 #include "launcher_fixture.h"
 
 #include "launcher/serverlist/chosen_server.h"
+#include "support/await.h"
 
 #include <chrono>
-#include <sys/stat.h>
 #include <thread>
 
 namespace uitest {
@@ -13,18 +13,25 @@ namespace {
 using namespace DuiLib;
 using namespace std::chrono_literals;
 
-// A client that notes its arguments and the settings file it found.
+// A client that notes its arguments and the settings file it found. On
+// Windows that is the build's client stand-in, which then stays like a
+// running game until the fixture ends it.
 void WriteRecordingClient(const fs::path& dir)
 {
+#ifdef _WIN32
+    fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR "tn.exe"), dir / "tn.exe");
+#else
     WriteFile(dir / "tn.exe", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\ncp tn.ini client-saw.ini\nprintf '%s\\n' \"$@\" > client-args.tmp\n"
                               "mv client-args.tmp client-args\n");
-    chmod((dir / "tn.exe").c_str(), 0755);
+    fs::permissions(dir / "tn.exe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+#endif
 }
 
+// A client takes seconds to start under Wine.
 std::optional<std::string> AwaitFile(const fs::path& path)
 {
-    for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
-    if (!fs::exists(path)) return std::nullopt;
+    if (!testsupport::Await([&] { return fs::exists(path); }, 30s)) return std::nullopt;
     return ReadFile(path);
 }
 

@@ -8,9 +8,10 @@
 #include "launcher/config/version_record.h"
 #include "launcher/serverlist/chosen_server.h"
 #include "launcher/mythread.h"
+#include "platform/os/process_list.h"
 #include "platform/os/program_dir.h"
+#include "support/environment.h"
 
-#include <cstdlib>
 #include <sstream>
 
 namespace uitest {
@@ -63,9 +64,22 @@ void LauncherUi::TearDown()
     }
     DuiLib::Headless::PumpUntilIdle();
     DuiLib::Headless::TakeQuitRequest();
-    unsetenv("LAUNCHER_DISPLAY_MODE");
+    EndProgramsStartedHere();
+    testsupport::UnsetEnvironment("LAUNCHER_DISPLAY_MODE");
     os::SetServiceManagerOverride(nullptr);
     os::SetProgramDirectoryOverride(L"");
+}
+
+void LauncherUi::EndProgramsStartedHere() const
+{
+    std::vector<os::ProcessInfo> processes;
+    ASSERT_TRUE(os::ListProcesses(processes));
+    for (const os::ProcessInfo& p : processes) {
+        if (p.exePath.empty()) continue;
+        std::error_code error;
+        if (fs::equivalent(fs::path(wxString::FromUTF8(p.exePath).ToStdWstring()).parent_path(), dir.path(), error))
+            os::TerminateProcess(p.pid);
+    }
 }
 
 void LauncherUi::WriteProgramFile(const std::string& name, const std::string& content) const
@@ -83,7 +97,7 @@ void LauncherUi::WriteSavedServer(const std::string& sid, const std::string& add
 
 void LauncherUi::StartLauncher(int width, int height)
 {
-    setenv("LAUNCHER_DISPLAY_MODE", (std::to_string(width) + "x" + std::to_string(height)).c_str(), 1);
+    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", std::to_string(width) + "x" + std::to_string(height)));
     record = new LauncherFrameWnd();
     mainFrame = record;
     ASSERT_NE(record->Create(nullptr, L"Tarin", 0x10CF0000, 0, 0, 0, 800, 572), nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/temp_dir.h"
+#include "support/text_file.h"
 
 #include "launcher/launcher.h"
 #include "launcher/ui/server_list_wnd.h"
@@ -44,7 +45,9 @@ protected:
 
     // Writes (replaces) a file of the program directory.
     void WriteProgramFile(const std::string& name, const std::string& content) const;
-    std::string ReadProgramFile(const std::string& name) const { return ReadFile(dir / name); }
+    // A text file of the program directory in "\n" form (the settings files
+    // are written with the system's line ends).
+    std::string ReadProgramFile(const std::string& name) const { return testsupport::ReadTextFile(dir / name); }
     // "tn.ini" with the saved server keys (empty ones are left out).
     void WriteSavedServer(const std::string& sid, const std::string& address = {}, const std::string& port = {}) const;
 
@@ -57,6 +60,10 @@ protected:
     DuiLib::HWND Update() const { return record->updateWnd->GetHWND(); }
     DuiLib::HWND Popup() const { return record->serverListWnd->GetHWND(); }
     std::wstring ButtonText(DuiLib::HWND hwnd, const std::wstring& name) const;
+    // Ends the programs running from the program directory (the client
+    // stand-in of a Windows build stays like a running game), so that the
+    // directory can go.
+    void EndProgramsStartedHere() const;
 
     testsupport::TempDir dir;
     ServiceInPlace services;

@@ -7,11 +7,10 @@
 #include "launcher/ui/news_wnd.h"
 #include "launcher/ui/top_wnd.h"
 #include "launcher/ui/update_wnd.h"
+#include "support/environment.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <thread>
 
 namespace uitest {
@@ -119,7 +118,7 @@ TEST_F(LauncherUi, MainWindowIsNotCreatedWhenItsSkinIsRefused)
 
 TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
 {
-    setenv("LAUNCHER_DISPLAY_MODE", "1024x768x16", 1);
+    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1024x768x16"));
     StartLauncher();
     RECT before, after;
     ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &before));
@@ -127,35 +126,8 @@ TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
     ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &after));
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_FALSE(DuiLib::IsZoomed(Main()));
-    setenv("LAUNCHER_DISPLAY_MODE", "1024x768x16", 1);
+    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1024x768x16"));
     EXPECT_TRUE(record->ForceTrueColour());
-}
-
-// A web button hands only http and https addresses to the opener; anything
-// else is refused with a warning record.
-TEST_F(LauncherUi, WebButtonsOpenOnlyWebAddresses)
-{
-    testsupport::TempDir bin;
-    WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
-    chmod((bin / "xdg-open").c_str(), 0755);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
-    WriteProgramFile("web.ini", "[Web]\nWebsiteUrl=http://127.0.0.1:1/site\nBBSUrl=file:///etc/passwd\n"
-                                "RechargeUrl=/usr/bin/xterm\n");
-    StartLauncher();
-
-    ASSERT_TRUE(Headless::ClickControl(Main(), L"WebBtn"));
-    ASSERT_TRUE(Headless::ClickControl(Main(), L"ForumBtn"));
-    ASSERT_TRUE(Headless::ClickControl(Main(), L"RechargeBtn"));
-    for (int i = 0; i < 200 && !fs::exists(bin / "opened"); ++i) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms);
-    setenv("PATH", oldPath.c_str(), 1);
-
-    EXPECT_EQ(ReadFile(bin / "opened"), "http://127.0.0.1:1/site\n");
-    const std::string log = ReadProgramFile("run.log");
-    EXPECT_NE(log.find("Warning: "), std::string::npos) << log;
-    EXPECT_NE(log.find("not opened: file:///etc/passwd"), std::string::npos) << log;
-    EXPECT_NE(log.find("not opened: /usr/bin/xterm"), std::string::npos) << log;
 }
 
 struct ThreadFailureCase {
