@@ -4,7 +4,6 @@
 // package is handed to the self-update program.
 #include "tests/integration/liveupdate/nginx_server.h"
 #include "tests/integration/liveupdate/pack_files.h"
-#include "tests/integration/liveupdate/process_runner.h"
 #include "update_fixture.h"
 
 #include "launcher/runlog.h"
@@ -12,6 +11,7 @@
 #include "modules/liveupdate/manifest.h"
 #include "platform/duilib/window_system.h"
 #include "tests/integration/liveupdate/signed_manifest.h"
+#include "tests/integration/liveupdate/test_repository.h"
 #include "unit/install/tree_snapshot.h"
 
 #include <functional>
@@ -34,13 +34,12 @@ protected:
         ASSERT_TRUE(WriteZip(packages / "1.0.2_1.0.3.upd", {{"readme.txt", "three"}, {"maps/b.map", "b"}}));
         ASSERT_TRUE(WriteZip(packages / "launcher-8.upd",
                              {{"launcherupdate.exe", "#!/bin/sh\n", 0755}, {"launcher", "new launcher", 0755}}));
-        const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
         const std::string keys = dir.dir();
-        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}), 0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"manifest", packages.string(), (www / "game/update.xml").string(),
+        ASSERT_EQ(testutil::RunUpdateTool({"keygen", keys + "private.key", keys + "public.key"}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"manifest", packages.string(), (www / "game/update.xml").string(),
                                               "--version", "1.0.3", "--lversion", "8"}),
                   0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"sign", keys + "private.key", (www / "game/update.xml").string()}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"sign", keys + "private.key", (www / "game/update.xml").string()}), 0);
 
         fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "LiveUpdate.dll", game / "LiveUpdate.dll");
         fs::copy_file(dir / "public.key", game / "liveupdate.pub");
@@ -105,7 +104,7 @@ protected:
         }
         fs::create_directories(dir / "empty");
         fs::create_directories(www / "game/packages");
-        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", dir.dir() + "private.key", dir.dir() + "public.key"}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"keygen", dir.dir() + "private.key", dir.dir() + "public.key"}), 0);
         fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "LiveUpdate.dll", game / "LiveUpdate.dll");
         fs::copy_file(dir / "public.key", game / "liveupdate.pub");
         testsupport::WriteFile(game / "liveupdate.ini", "ConnectTimeout = 2\nLowSpeedLimit = 1024\nLowSpeedTime = 2\n");
@@ -124,14 +123,14 @@ protected:
         const fs::path packages = www / "game/packages";
         fs::remove_all(packages);
         fs::create_directories(packages);
-        ASSERT_EQ(testutil::RunProgram(tool, {"package", (dir / "empty").string(), (dir / "trees" / version).string(),
+        ASSERT_EQ(testutil::RunUpdateTool({"package", (dir / "empty").string(), (dir / "trees" / version).string(),
                                               (packages / ("full-" + version + ".upd")).string()}),
                   0);
         const std::string manifest = (www / "game/update.xml").string();
-        ASSERT_EQ(testutil::RunProgram(tool, {"manifest", packages.string(), manifest, "--version", version,
+        ASSERT_EQ(testutil::RunUpdateTool({"manifest", packages.string(), manifest, "--version", version,
                                               "--lversion", "8", "--lversion-installed"}),
                   0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"sign", dir.dir() + "private.key", manifest}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"sign", dir.dir() + "private.key", manifest}), 0);
     }
 
     // The game as a tree: what the installation holds but the launcher's
@@ -142,7 +141,6 @@ protected:
                                             "version.ini", "run.log", "temp", "reRare.dll", "reRare.exe"});
     }
 
-    const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
     fs::path www = dir / "www";
 };
 
@@ -229,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SignedWithAKeyTheInstallationDoesNotTrust",
                     [](RealModuleUpdate& t) {
                         auto& r = static_cast<RefusedManifest&>(t);
-                        const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
-                        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", (r.Dir() / "other.key").string(),
+                        ASSERT_EQ(testutil::RunUpdateTool({"keygen", (r.Dir() / "other.key").string(),
                                                               (r.Dir() / "other.pub").string()}),
                                   0);
                         fs::copy_file(r.Dir() / "other.pub", r.Game() / "liveupdate.pub",
