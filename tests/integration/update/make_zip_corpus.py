@@ -120,12 +120,12 @@ def main():
         patch_name(os.path.join(out, "nul.zip"), n, n.replace("\0", "#"))
     long_name = "/".join(["d" * 200] * 25) + "/deep.txt"
     write_infos(os.path.join(out, "long.zip"), [ok, (entry(long_name), b"deep")])
-    # Lengths counted in UTF-16 by Windows and in bytes by POSIX: a name of
-    # 100 three-byte characters, a name of 256 characters, a path of more
-    # than 32767 characters.
-    write_infos(os.path.join(out, "long_units.zip"),
-                [ok, (entry("长" * 100 + ".txt"), b"wide"), (entry("n" * 256), b"too long"),
-                 (entry("/".join(["w" * 250] * 132) + "/deep.txt"), b"too deep")])
+    # Too long on every system: a name of 256 characters, a path of more
+    # than 32767.
+    write_infos(os.path.join(out, "long_name.zip"),
+                [ok, (entry("n" * 256), b"too long"), (entry("/".join(["w" * 250] * 132) + "/deep.txt"), b"too deep")])
+    # Windows counts UTF-16 units, POSIX bytes: 104 units, 304 bytes.
+    write_infos(os.path.join(out, "wide_name.zip"), [ok, (entry("长" * 100 + ".txt"), b"wide")])
     # Names Windows keeps for devices, streams, and names its file systems
     # refuse or change (a trailing dot or blank is dropped when opened).
     reserved = ["CON", "nul.txt", "Aux.dat", "com1", "LPT9.log", "dir/prn", "CONIN$", "com\u00b9.txt",

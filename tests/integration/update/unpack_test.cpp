@@ -10,6 +10,7 @@
 #include "platform/os/program_dir.h"
 #include "support/permission_bits.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,9 @@ struct CorpusCase {
     // Links planted below the unpack directory first ("planted" to the
     // outside directory, "planted_file" to its target.txt).
     bool planted = false;
+    // Why Wine cannot show this case, or null: Wine keeps names as the
+    // host's UTF-8 names, within its 255-byte names and 4096-byte paths.
+    const char* notUnderWine = nullptr;
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.archive; }
@@ -128,6 +132,7 @@ class UnpackCorpus : public Unpack, public ::testing::WithParamInterface<CorpusC
 TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
 {
     const CorpusCase& c = GetParam();
+    if (c.notUnderWine && testsupport::UnderWine()) GTEST_SKIP() << c.notUnderWine;
     const fs::path dest = Target(fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
     if (c.planted) {
         fs::create_directories(dest);
@@ -239,8 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
     SystemNames, UnpackCorpus,
     ::testing::Values(
         CorpusCase{"long.zip", true, true, {{"ok.txt", "ok"}, {Repeat(std::string(200, 'd') + "/", 25) + "deep.txt", "deep"}},
-                   {}, 0},
-        CorpusCase{"long_units.zip", true, true, {{"ok.txt", "ok"}, {Repeat("\u957f", 100) + ".txt", "wide"}}, {}, 2},
+                   {}, 0, false, "a path of 5000 characters passes the host's 4096 bytes"},
+        CorpusCase{"long_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 2},
+        CorpusCase{"wide_name.zip", true, true, {{"ok.txt", "ok"}, {Repeat("\u957f", 100) + ".txt", "wide"}}, {}, 0,
+                   false, "a name of 304 bytes in UTF-8 passes the host's 255"},
         CorpusCase{"reserved.zip", true, true, {{"ok.txt", "ok"}}, {}, 20}),
     CaseName);
 #else
@@ -257,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    true},
         CorpusCase{"long.zip", true, true, {{"ok.txt", "ok"}}, {}, 1},
-        CorpusCase{"long_units.zip", true, true, {{"ok.txt", "ok"}}, {}, 3},
+        CorpusCase{"long_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 2},
+        CorpusCase{"wide_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 1},
         CorpusCase{"reserved.zip",
                    true,
                    true,
