@@ -12,6 +12,7 @@
 #include "platform/duilib/window_system.h"
 #include "tests/integration/liveupdate/signed_manifest.h"
 #include "tests/integration/liveupdate/test_repository.h"
+#include "support/text_file.h"
 #include "unit/install/tree_snapshot.h"
 
 #include <functional>
@@ -67,10 +68,12 @@ TEST_F(RealModuleUpdate, InstallsTheChainThenHandsTheLauncherOver)
     // The new LVersion goes with the launcher files, for launcherupdate.exe.
     EXPECT_EQ(StoredVersion("LVersion"), "7");
     const fs::path unpacked = temp / "launcher-8";
-    EXPECT_EQ(testsupport::ReadFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.3\nLVersion=8\n");
+    EXPECT_EQ(testsupport::ReadTextFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.3\nLVersion=8\n");
     ASSERT_EQ(started.size(), 1u) << LogText();
-    EXPECT_EQ(started[0].program, Wx(unpacked / "launcherupdate.exe").ToStdWstring());
-    EXPECT_EQ(started[0].parameters, L"\"" + Wx(unpacked).ToStdWstring() + L"/*" + Wx(game).ToStdWstring() + L"/");
+    // The module names its downloads in its temp directory with "/".
+    const std::wstring unpackedName = Wx(temp).ToStdWstring() + L"/launcher-8";
+    EXPECT_EQ(started[0].program, unpackedName + L"/launcherupdate.exe");
+    EXPECT_EQ(started[0].parameters, L"\"" + unpackedName + L"/*" + Wx(game).ToStdWstring() + L"/");
     EXPECT_TRUE(DuiLib::win::QuitRequested());
     EXPECT_FALSE(fs::exists(game / "launcher"));
     EXPECT_EQ(record.liveUpdate, nullptr) << "the finished update releases the module";
@@ -117,6 +120,22 @@ protected:
         testsupport::WriteFile(path, bytes);
     }
 
+    // Copies the tree from over the one at to, entry by entry (the C++
+    // library of the Windows build refuses a recursive copy onto an existing
+    // directory and a copy over an existing file).
+    static void CopyOver(const fs::path& from, const fs::path& to)
+    {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path target = to / fs::relative(e.path(), from);
+            if (e.is_directory()) {
+                fs::create_directories(target);
+            } else {
+                fs::remove(target);
+                fs::copy_file(e.path(), target);
+            }
+        }
+    }
+
     // Publishes the full package of version alone.
     void Publish(const std::string& version)
     {
@@ -154,7 +173,7 @@ TEST_F(FullPackageUpdate, InstalledOverAnotherVersionGivesAFreshInstallation)
     for (const Case& c : {Case{"forward", "1.0", "1.1"}, Case{"rollback", "1.1", "1.0"}}) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"data", "tn.exe", "readme.txt"}) fs::remove_all(game / name);
-        fs::copy(dir / "trees" / c.installed, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopyOver(dir / "trees" / c.installed, game);
         WriteVersions(c.installed, "8");
         Publish(c.offered);
         testutil::NginxServer server(www.string() + "/");
@@ -230,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(testutil::RunUpdateTool({"keygen", (r.Dir() / "other.key").string(),
                                                               (r.Dir() / "other.pub").string()}),
                                   0);
-                        fs::copy_file(r.Dir() / "other.pub", r.Game() / "liveupdate.pub",
-                                      fs::copy_options::overwrite_existing);
+                        fs::remove(r.Game() / "liveupdate.pub");
+                        fs::copy_file(r.Dir() / "other.pub", r.Game() / "liveupdate.pub");
                     },
                     {"manifest signature does not match the trusted key", "{url}.sig verifies {url}"}},
         RefusalCase{"SerialBelowTheAccepted",

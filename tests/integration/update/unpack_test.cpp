@@ -133,7 +133,8 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
 {
     const CorpusCase& c = GetParam();
     if (c.notUnderWine && testsupport::UnderWine()) GTEST_SKIP() << c.notUnderWine;
-    const fs::path dest = Target(fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
+    // Named apart from the archive: "nul" is a device on Windows.
+    const fs::path dest = Target("from_" + fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
     if (c.planted) {
         fs::create_directories(dest);
         fs::create_directory_symlink(Outside(), dest / "planted");
