@@ -43,6 +43,13 @@ const std::string kChild = LAUNCHER_TOOLS_DIR "install_crash_child";
 #endif
 // Generous: a run takes well under a second on an idle machine.
 constexpr auto kRunTimeout = std::chrono::minutes(2);
+// Under Wine an installation takes seconds (every file is flushed, every
+// name opened through the host), so a run there cuts it fewer times.
+#ifdef _WIN32
+constexpr std::uint64_t kDefaultPoints = 12;
+#else
+constexpr std::uint64_t kDefaultPoints = 40;
+#endif
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback, bool randomAllowed)
 {
@@ -105,7 +112,7 @@ protected:
     void SetUp() override
     {
         seed_ = EnvNumber("INSTALL_CRASH_SEED", 20261215, true);
-        points_ = std::max<std::uint64_t>(20, EnvNumber("INSTALL_CRASH_POINTS", 40, false));
+        points_ = std::max<std::uint64_t>(10, EnvNumber("INSTALL_CRASH_POINTS", kDefaultPoints, false));
         rng_.seed(seed_);
         crashtest::WriteInstalledGame(base_);
         crashtest::WritePackageTree(pkg_);

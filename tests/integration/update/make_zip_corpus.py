@@ -111,13 +111,14 @@ def main():
                  (entry("private/readonly.txt", stat.S_IFREG | 0o444), b"ro"),
                  (entry("数据/文件.txt"), "中文".encode())])
     # zipfile ends a name at a NUL byte, so the names are written with a
-    # stand-in character and patched afterwards.
+    # stand-in character and patched afterwards. (Not "nul.zip": Windows
+    # opens that name as its null device.)
     nul_names = ["..\0/..\0/outside/nul.txt", "..\0/..\0/outside/nuldir/", "name\0.txt"]
-    write_infos(os.path.join(out, "nul.zip"),
+    write_infos(os.path.join(out, "nul_byte.zip"),
                 [ok] + [(entry(n.replace("\0", "#"), stat.S_IFDIR | 0o755), b"") if n.endswith("/")
                         else (entry(n.replace("\0", "#")), b"nul") for n in nul_names])
     for n in nul_names:
-        patch_name(os.path.join(out, "nul.zip"), n, n.replace("\0", "#"))
+        patch_name(os.path.join(out, "nul_byte.zip"), n, n.replace("\0", "#"))
     long_name = "/".join(["d" * 200] * 25) + "/deep.txt"
     write_infos(os.path.join(out, "long.zip"), [ok, (entry(long_name), b"deep")])
     # Too long on every system: a name of 256 characters, a path of more

@@ -133,8 +133,7 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
 {
     const CorpusCase& c = GetParam();
     if (c.notUnderWine && testsupport::UnderWine()) GTEST_SKIP() << c.notUnderWine;
-    // Named apart from the archive: "nul" is a device on Windows.
-    const fs::path dest = Target("from_" + fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
+    const fs::path dest = Target(fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
     if (c.planted) {
         fs::create_directories(dest);
         fs::create_directory_symlink(Outside(), dest / "planted");
@@ -229,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"after.txt", "after"}, {"sub/after.txt", "after"}},
                    {},
                    0},
-        CorpusCase{"nul.zip", true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
+        CorpusCase{"nul_byte.zip", true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
         CorpusCase{"oversize.zip", true, true, {{"ok.txt", "ok"}, {"big.txt", "AAAAAAAAAA"}}, {}, 0},
         CorpusCase{"oversize_bad_crc.zip", true, false, {{"ok.txt", "ok"}}, {"big.txt", "after.txt"}, 0},
         CorpusCase{"undersize.zip", true, false, {{"ok.txt", "ok"}}, {"short.txt", "after.txt"}, 0},
