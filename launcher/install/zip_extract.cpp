@@ -168,6 +168,7 @@ std::string RefusalOf(const Entry& entry, const os::NativeString& destDir)
     for (const std::string& part : entry.components) {
         const std::size_t partLength = os::NativeLength(part);
         if (partLength > os::kMaxNameLength) return "name too long";
+        if (std::string why = os::NameRefusal(part); !why.empty()) return why;
         length += 1 + partLength;
     }
     if (length >= os::kMaxPathLength) return "path too long";

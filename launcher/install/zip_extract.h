@@ -34,7 +34,9 @@ using ExtractProgress = std::function<void(std::uint64_t done, std::uint64_t tot
 // removed. A later entry of a name replaces the earlier one. Files get the
 // entry's permission bits (never set-id bits) and modification time.
 // Refused: symbolic-link entries, names that are empty once cleaned, not
-// UTF-8 or holding a NUL byte, paths longer than the system allows, and paths that would pass
+// UTF-8 or holding a NUL byte, names the system would not keep as given
+// (os::NameRefusal: on Windows device and stream names, among others), names
+// and paths longer than the system allows, and paths that would pass
 // through a symbolic link already present below destDir.
 // The bytes the archive's entries hold once extracted, and their number, as
 // its directory states them; false when it cannot be read.

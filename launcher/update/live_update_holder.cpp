@@ -2,6 +2,24 @@
 
 #include <cwchar>
 
+#ifdef _WIN32
+#include <wx/log.h>
+
+// "LiveUpdate.dll" carries its own static copy of wxWidgets on Windows, so
+// it hands its records to the program's export of this name, which writes
+// them to the run log. It lives here so that every program holding the
+// module links it.
+extern "C" __declspec(dllexport) void LauncherLog(bool error, const char* utf8Text)
+{
+    const wxString text = wxString::FromUTF8(utf8Text ? utf8Text : "");
+    if (error) {
+        wxLogError(wxS("%s"), text);
+    } else {
+        wxLogWarning(wxS("%s"), text);
+    }
+}
+#endif
+
 LiveUpdateHolder& LiveUpdateHolder::Instance()
 {
     static LiveUpdateHolder holder;

@@ -29,4 +29,11 @@ inline std::size_t NativeLength(const std::string& utf8)
 #endif
 }
 
+// Why the system would not keep a name (one component, UTF-8) as given, or
+// empty when it would. Windows refuses device names ("CON", "nul.txt",
+// "COM1", ...), stream names, the characters its file systems reject and a
+// trailing dot or blank (which Win32 calls drop, so the name would stand for
+// another); POSIX takes any name without "/" and NUL.
+std::string NameRefusal(const std::string& utf8);
+
 }  // namespace os

@@ -15,8 +15,10 @@
 // 3 bad arguments, 4 the recovery left the installation incomplete.
 #include "launcher/config/version_record.h"
 #include "launcher/launcher.h"
+#include "launcher/install/fs_path.h"
 #include "launcher/install/pack_merge.h"
 #include "launcher/install/unpack_package.h"
+#include "platform/os/command_line.h"
 #include "platform/os/service_manager.h"
 
 #include <filesystem>
@@ -46,18 +48,17 @@ Result Start(LauncherFrameWnd& record, const std::filesystem::path& package, con
     if (const Result recovered = Recover(record); recovered != kDone) return recovered;
     if (VersionRecord::Instance().GetVersion() == version) return kDone;
     // As the module downloads it, and as the update driver installs it.
-    const std::filesystem::path download = std::filesystem::path(record.instanceDir.utf8_string()) / "temp" /
-                                           package.filename();
+    const std::filesystem::path download = install::FsPath(record.instanceDir) / "temp" / package.filename();
     // The version check removes "temp" at every start.
     std::error_code error;
     std::filesystem::remove_all(download.parent_path(), error);
     std::filesystem::create_directories(download.parent_path(), error);
     std::filesystem::copy_file(package, download, std::filesystem::copy_options::overwrite_existing, error);
-    const wxString unpackDir = wxString::FromUTF8(download.parent_path() / download.stem());
+    const wxString unpackDir = install::FromFsPath(download.parent_path() / download.stem());
     install::PackageToInstall toInstall;
     toInstall.unpackDir = unpackDir;
     toInstall.plainIndexCopy = tre;
-    toInstall.packageFile = wxString::FromUTF8(download.native());
+    toInstall.packageFile = install::FromFsPath(download);
     toInstall.version = version.utf8_string();
     if (error || !UnpackPackage(unpackDir, tre) || !record.BeginPackageInstall(toInstall) ||
         !record.FileTranvers(unpackDir, unpackDir, tre)) {
@@ -71,29 +72,28 @@ Result Start(LauncherFrameWnd& record, const std::filesystem::path& package, con
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) return kUsage;
-    const std::string mode = argv[1];
-    if (mode == "merge") {
-        return argc == 4 && pack::MergeDataFiles(wxString::FromUTF8(argv[2]), wxString::FromUTF8(argv[3]), nullptr)
-                   ? kDone
-                   : kInstallFailed;
+    const std::vector<std::wstring> args = os::CommandLineArguments(argc, argv);
+    if (args.size() < 2) return kUsage;
+    const std::wstring& mode = args[0];
+    if (mode == L"merge") {
+        return args.size() == 3 && pack::MergeDataFiles(args[1], args[2], nullptr) ? kDone : kInstallFailed;
     }
     NoServices services;
     os::SetServiceManagerOverride(&services);
     LauncherFrameWnd record;
-    record.instanceDir = wxString::FromUTF8(argv[2]) + wxS("/");
+    record.instanceDir = wxString(args[1]) + wxS("/");
     mainFrame = &record;
     VersionRecord::Instance().Load(record.instanceDir + wxS("version.ini"));
 
     Result result = kUsage;
-    if (mode == "recover") {
+    if (mode == L"recover") {
         result = Recover(record);
-    } else if ((mode == "start" || mode == "finish") && argc >= 5) {
-        const std::filesystem::path package = argv[3];
-        const wxString version = wxString::FromUTF8(argv[4]);
-        const bool tre = argc > 5 && std::string(argv[5]) == "tre";
+    } else if ((mode == L"start" || mode == L"finish") && args.size() >= 4) {
+        const std::filesystem::path package = install::FsPath(args[2]);
+        const wxString version = args[3];
+        const bool tre = args.size() > 4 && args[4] == L"tre";
         result = Start(record, package, version, tre);
-        if (mode == "finish" && result == kDone) {
+        if (mode == L"finish" && result == kDone) {
             result = Start(record, package, version, tre);
         }
     }

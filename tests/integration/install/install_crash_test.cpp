@@ -1,31 +1,31 @@
-// Crash injection: an installation killed with SIGKILL at many points spread
-// over all of it (each a system call that changes files, killed before or
-// after it runs), then the next start of the launcher (recovery, and the
-// package installed again while the update server still offers it) must
-// end with the tree an uninterrupted update gives, byte for byte. The same
-// for launcherupdate.exe. The points come from a seed printed with each
-// run; the suite runs a fixed one. A longer run for developers:
-//   INSTALL_CRASH_POINTS=2000 INSTALL_CRASH_SEED=random build/bin/install_crash_tests
-#include "syscall_tracer.h"
+// Crash injection on every system: the launcher's part of an update runs in
+// a child process that is ended (os::TerminateProcess: SIGKILL, or
+// TerminateProcess on Windows) at moments spread over the installation;
+// the next start (recovery, then the package installed again while the
+// update server still offers it) must end with the tree an uninterrupted
+// update gives, byte for byte. Without a system-call tracer (Windows has
+// none for this) a kill point is a moment: a delay after the package file
+// moved beside the journal ("install.package", the first step of the
+// installation), drawn from the time an uninterrupted installation takes.
+// The traced tests (install_crash_traced_posix_test.cpp) kill at exact calls.
+// The delays come from a seed printed with each run; a longer run:
+//   INSTALL_CRASH_POINTS=500 INSTALL_CRASH_SEED=random install_crash_any_time_tests
+#include "install_crash_package.h"
 
-#include "programs/launcherupdate/self_update_params.h"
-#include "platform/os/text_conv.h"
-#include "support/mount_namespace.h"
+#include "platform/os/process_list.h"
+#include "support/child_program.h"
 #include "support/temp_dir.h"
 #include "unit/install/tree_snapshot.h"
+#include "zip_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-
+#include <thread>
 
 namespace {
 
@@ -33,83 +33,106 @@ namespace fs = std::filesystem;
 using installtest::Difference;
 using installtest::Snapshot;
 using installtest::Tree;
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::microseconds;
 
+#ifdef _WIN32
+const std::string kChild = LAUNCHER_TOOLS_DIR "install_crash_child.exe";
+#else
 const std::string kChild = LAUNCHER_TOOLS_DIR "install_crash_child";
-const std::string kUpdater = LAUNCHER_PROGRAM_DIR "launcherupdate.exe";
-
-void Write(const fs::path& path, const std::string& bytes, fs::perms mode = fs::perms(0644))
-{
-    fs::create_directories(path.parent_path());
-    testsupport::WriteFile(path, bytes);
-    fs::permissions(path, mode);
-}
-
-std::string Le32(std::uint32_t v)
-{
-    std::string out;
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-    return out;
-}
-
-std::string Record(std::uint32_t offset, std::uint32_t size, std::uint32_t tag)
-{
-    return Le32(offset) + Le32(size) + Le32(tag) + Le32(tag * 7) + Le32(~tag);
-}
-
-std::string Header() { return std::string(136, 'H'); }
-
-// Bytes that differ from entry to entry and from version to version.
-std::string Filler(std::size_t size, unsigned seed)
-{
-    std::string out(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (char& c : out) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return out;
-}
-
-int RunProgram(const std::vector<std::string>& argv) { return testsupport::RunWaiting(argv); }
+#endif
+// Generous: a run takes well under a second on an idle machine.
+constexpr auto kRunTimeout = std::chrono::minutes(2);
+// Under Wine an installation takes seconds (every file is flushed, every
+// name opened through the host), so a run there cuts it fewer times.
+#ifdef _WIN32
+constexpr std::uint64_t kDefaultPoints = 12;
+#else
+constexpr std::uint64_t kDefaultPoints = 40;
+#endif
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback, bool randomAllowed)
 {
     const char* text = std::getenv(name);
     if (!text || !*text) return fallback;
     if (randomAllowed && std::string(text) == "random") {
-        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
     }
     return std::strtoull(text, nullptr, 10);
 }
 
-// One kill point: the n-th call that changes files, before or after it ran.
-struct Point {
-    std::uint64_t call;
-    bool after;
-    std::string Text() const { return "call " + std::to_string(call) + (after ? " (after it ran)" : " (before it ran)"); }
+// The child's exit code, or -2 when it did not end in time.
+int RunToEnd(const std::vector<std::string>& argv)
+{
+    testsupport::ChildProgram child(argv);
+    int code = -2;
+    return child.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRunTimeout), code) ? code : -2;
+}
+
+// One run of the child, ended delay after marker appeared (or after its
+// start, without a marker) unless it ended first.
+struct Cut {
+    bool killed = false;
+    bool markerSeen = false;
+    Micros markerAt{0};  // since the start
+    Micros endedAt{0};
 };
 
-class CrashInjection : public ::testing::Test {
+Cut RunAndKill(const std::vector<std::string>& argv, const fs::path& marker, Micros delay)
+{
+    Cut cut;
+    const Clock::time_point start = Clock::now();
+    testsupport::ChildProgram child(argv);
+    if (!child.started()) return cut;
+    Clock::time_point from = start;
+    int code = 0;
+    for (;;) {
+        if (child.Wait(std::chrono::milliseconds(0), code)) {
+            cut.endedAt = std::chrono::duration_cast<Micros>(Clock::now() - start);
+            return cut;
+        }
+        const Clock::time_point now = Clock::now();
+        if (!marker.empty() && !cut.markerSeen && fs::exists(marker)) {
+            cut.markerSeen = true;
+            cut.markerAt = std::chrono::duration_cast<Micros>(now - start);
+            from = now;
+        }
+        if ((marker.empty() || cut.markerSeen) && now - from >= delay) break;
+        if (now - start > kRunTimeout) return cut;
+        std::this_thread::sleep_for(Micros(200));
+    }
+    cut.killed = os::TerminateProcess(child.pid());
+    child.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kRunTimeout), code);
+    cut.endedAt = std::chrono::duration_cast<Micros>(Clock::now() - start);
+    return cut;
+}
+
+class PackageKilledAnyTime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (!crashtest::TracingAvailable(why)) GTEST_SKIP() << why;
-        seed_ = EnvNumber("INSTALL_CRASH_SEED", 20261214, true);
-        points_ = std::max<std::uint64_t>(100, EnvNumber("INSTALL_CRASH_POINTS", 120, false));
+        seed_ = EnvNumber("INSTALL_CRASH_SEED", 20261215, true);
+        points_ = std::max<std::uint64_t>(10, EnvNumber("INSTALL_CRASH_POINTS", kDefaultPoints, false));
         rng_.seed(seed_);
+        crashtest::WriteInstalledGame(base_);
+        crashtest::WritePackageTree(pkg_);
+        // Every directory and file of the tree, as the operator's zip
+        // writes a package.
+        std::vector<updatetest::ZipItem> items;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(pkg_)) {
+            const std::string name = fs::relative(e.path(), pkg_).generic_string();
+            if (e.is_directory()) {
+                items.push_back({name + "/", "", 0755});
+            } else {
+                items.push_back({name, testsupport::ReadFile(e.path()), 0644});
+            }
+        }
+        ASSERT_TRUE(updatetest::WriteZip(package_, items));
     }
 
-    // Points spread over calls 1..total.
-    std::vector<Point> Points(std::uint64_t total)
+    std::vector<std::string> Start(const fs::path& game, const char* mode = "start") const
     {
-        std::printf("crash injection: seed %llu, %llu points over %llu calls (INSTALL_CRASH_SEED=%llu repeats them)\n",
-                    static_cast<unsigned long long>(seed_), static_cast<unsigned long long>(points_),
-                    static_cast<unsigned long long>(total), static_cast<unsigned long long>(seed_));
-        std::uniform_int_distribution<std::uint64_t> call(1, total);
-        std::vector<Point> points;
-        for (std::uint64_t i = 0; i < points_; ++i) points.push_back(Point{call(rng_), (rng_() & 1) != 0});
-        return points;
+        return {kChild, mode, game.string(), package_.string(), "1.0.2"};
     }
 
     void Fresh(const fs::path& from, const fs::path& to)
@@ -118,117 +141,61 @@ protected:
         fs::copy(from, to, fs::copy_options::recursive);
     }
 
+    // The tree of a game directory as the installation leaves it; "temp" is
+    // the downloads' and goes at every start.
+    static Tree Game(const fs::path& game) { return Snapshot(game, {"temp"}); }
+
     testsupport::TempDir dir_;
+    fs::path base_ = dir_ / "base";
+    fs::path pkg_ = dir_ / "pkg";
+    fs::path package_ = dir_ / "1.0.2.upd";
     std::uint64_t seed_ = 0;
     std::uint64_t points_ = 0;
     std::mt19937_64 rng_;
 };
 
-// The installation: plain files replaced and new, a new directory (whose
-// special files are copied plainly), a "del.lst", a merge into "login.dat"
-// with entries rewritten in place, grown and new, an index-only patch.
-class PackageCrash : public CrashInjection {
-protected:
-    void SetUp() override
-    {
-        CrashInjection::SetUp();
-        if (IsSkipped()) return;
-        const fs::path game = base_;
-        Write(game / "version.ini", "[Version]\nVersion=1.0.1\nLVersion=7\n");
-        Write(game / "a.txt", "old a");
-        Write(game / "keep.txt", "keep");
-        Write(game / "sub/c.txt", "old c");
-        Write(game / "sub/d.bin", Filler(150000, 1), fs::perms(0755));
-        Write(game / "old1.txt", "obsolete");
-        Write(game / "sub/old2.txt", "obsolete too");
-        std::string data, index = Header();
-        for (std::uint32_t slot = 0; slot < 20; ++slot) {
-            index += Record(static_cast<std::uint32_t>(data.size()), 1000, slot);
-            data += Filler(1000, 100 + slot);
-        }
-        index += Record(0xFFFFFFFFu, 500, 20);  // an entry not present locally
-        Write(game / "login.dat", data);
-        Write(game / "login.dat.i", index);
-        std::string sound = Header();
-        for (std::uint32_t slot = 0; slot < 10; ++slot) sound += Record(slot * 10, 10, slot);
-        Write(game / "sound.dat.i", sound);
-        Write(game / "sound.dat", Filler(100, 7));
-
-        Write(pkg_ / "a.txt", "new a, longer than before");
-        Write(pkg_ / "new.txt", "brand new");
-        Write(pkg_ / "sub/c.txt", "new c");
-        Write(pkg_ / "sub/d.bin", Filler(300000, 2), fs::perms(0644));
-        Write(pkg_ / "newdir/x.txt", "x");
-        Write(pkg_ / "newdir/login.dat", "plain pack data");
-        Write(pkg_ / "newdir/login.dat.i", "plain pack index");
-        Write(pkg_ / "newdir/del.lst", "keep.txt");
-        Write(pkg_ / "newdir/deep/y.i", "plain index");
-        Write(pkg_ / "del.lst", "old1.txt sub\\old2.txt missing.txt");
-        struct Entry {
-            std::uint32_t size, slot;
-        } entries[] = {{1000, 1}, {600, 2}, {1800, 3}, {700, 100}, {900, 101}, {500, 20}, {1000, 7}};
-        std::string patchData, patch = Header();
-        for (const Entry& e : entries) {
-            patch += Record(static_cast<std::uint32_t>(patchData.size()), e.size, 1000 + e.slot) + Le32(e.slot);
-            patchData += Filler(e.size, 500 + e.slot);
-        }
-        Write(pkg_ / "login.dat", patchData);
-        Write(pkg_ / "login.dat.i", patch);
-        Write(pkg_ / "sound.dat.i", Header() + Record(5, 10, 1) + Le32(0) + Record(9, 20, 2) + Le32(3) +
-                                        Record(1, 30, 3) + Le32(50));
-        ASSERT_EQ(RunProgram({"/bin/sh", "-c", "cd '" + pkg_.string() + "' && zip -qrX '" + package_.string() + "' ."}),
-                  0);
-    }
-
-    std::vector<std::string> Start(const fs::path& game, const char* mode = "start") const
-    {
-        return {kChild, mode, game.string(), package_.string(), "1.0.2"};
-    }
-
-    // The tree of a game directory as the installation leaves it; "temp" is
-    // the downloads' and goes at every start.
-    static Tree Game(const fs::path& game) { return Snapshot(game, {"temp"}); }
-
-    fs::path base_ = dir_ / "base";
-    fs::path pkg_ = dir_ / "pkg";
-    fs::path package_ = dir_ / "1.0.2.upd";
-};
-
 // The next start's recovery alone leaves the old version or the new one,
-// exactly (the package file kept beside the journal completes what the undo
-// cannot revert); the update then ends with the new one.
-TEST_F(PackageCrash, NextStartHasTheOldOrTheNewVersionExactly)
+// exactly; the update then ends with the new one.
+TEST_F(PackageKilledAnyTime, NextStartHasTheOldOrTheNewVersionExactly)
 {
     const fs::path reference = dir_ / "reference";
     Fresh(base_, reference);
-    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
+    ASSERT_EQ(RunToEnd(Start(reference, "finish")), 0);
     const Tree expected = Game(reference);
     const Tree before = Game(base_);
     ASSERT_NE(expected.find("version.ini")->second.find("Version=1.0.2"), std::string::npos);
-    for (const char* ours : {"install.journal", "install.trash", "install.package", "install.incomplete"})
-        ASSERT_FALSE(expected.count(ours)) << ours;
-    ASSERT_FALSE(expected.count("old1.txt"));
 
+    // An uninterrupted run, watched: how long the installation takes once
+    // the package file is beside the journal.
     const fs::path game = dir_ / "game";
     Fresh(base_, game);
-    const crashtest::TraceResult whole = crashtest::RunTraced(Start(game), {});
-    ASSERT_EQ(whole.exitCode, 0);
-    ASSERT_GT(whole.fileCalls, 20u);
+    const Cut whole = RunAndKill(Start(game), game / "install.package", std::chrono::hours(1));
+    ASSERT_FALSE(whole.killed);
+    ASSERT_TRUE(whole.markerSeen) << "the installation was not seen to begin";
+    ASSERT_EQ(Difference(Game(game), expected), "");
+    const Micros span = whole.endedAt - whole.markerAt;
+    std::printf("crash injection: seed %llu, %llu moments over %lld us (INSTALL_CRASH_SEED=%llu repeats them)\n",
+                static_cast<unsigned long long>(seed_), static_cast<unsigned long long>(points_),
+                static_cast<long long>(span.count()), static_cast<unsigned long long>(seed_));
+    std::uniform_int_distribution<long long> moment(0, span.count() + span.count() / 4);
 
     int failures = 0;
+    int killed = 0;
     bool sawOld = false, sawNew = false;
-    for (const Point& point : Points(whole.fileCalls)) {
+    for (std::uint64_t i = 0; i < points_; ++i) {
+        const Micros delay(moment(rng_));
+        const std::string point = "moment " + std::to_string(delay.count()) + " us";
         Fresh(base_, game);
-        const crashtest::TraceResult cut = crashtest::RunTraced(Start(game), crashtest::KillAt(point.call, point.after));
-        ASSERT_TRUE(cut.killed) << point.Text();
+        const Cut cut = RunAndKill(Start(game), game / "install.package", delay);
+        if (cut.killed) ++killed;
         // Now and then the next start is cut short as well, while it
         // recovers or installs again.
         std::string second;
         if (rng_() % 4 == 0) {
-            const Point again{std::uniform_int_distribution<std::uint64_t>(1, whole.fileCalls)(rng_), (rng_() & 1) != 0};
-            if (crashtest::RunTraced(Start(game), crashtest::KillAt(again.call, again.after)).killed) second = ", then at " + again.Text();
+            const Micros again(moment(rng_));
+            if (RunAndKill(Start(game), {}, again).killed) second = ", then at " + std::to_string(again.count()) + " us";
         }
-        ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0) << point.Text() << second;
+        ASSERT_EQ(RunToEnd({kChild, "recover", game.string()}), 0) << point << second;
         const Tree recovered = Game(game);
         const bool isOld = Difference(recovered, before).empty();
         const bool isNew = Difference(recovered, expected).empty();
@@ -236,188 +203,15 @@ TEST_F(PackageCrash, NextStartHasTheOldOrTheNewVersionExactly)
         sawNew = sawNew || isNew;
         std::string difference;
         if (!isOld && !isNew) difference = "neither version after the recovery:\n" + Difference(recovered, expected);
-        ASSERT_EQ(RunProgram(Start(game, "finish")), 0) << point.Text() << second;
+        ASSERT_EQ(RunToEnd(Start(game, "finish")), 0) << point << second;
         difference += Difference(Game(game), expected);
-        EXPECT_TRUE(difference.empty()) << "killed at " << point.Text() << second << ":\n" << difference;
+        EXPECT_TRUE(difference.empty()) << "killed at " << point << second << ":\n" << difference;
         if (!difference.empty() && ++failures >= 5) break;
     }
-    EXPECT_TRUE(sawOld && sawNew) << "the points reach both sides of the installation";
-}
-
-// Killed after the version step wrote the new "version.ini" beside the old
-// one, before the rename: the next start keeps the installed package and
-// saves its Version.
-TEST_F(PackageCrash, VersionStepCutBeforeItsRenameIsCompletedAtTheNextStart)
-{
-    const fs::path reference = dir_ / "reference";
-    Fresh(base_, reference);
-    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
-    const fs::path game = dir_ / "game";
-    Fresh(base_, game);
-    const std::string versionFile = (game / "version.ini").string();
-    crashtest::TracePlan plan;
-    plan.killWhen = [&](const crashtest::Syscall& call) {
-        return (call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2) &&
-               (call.number == SYS_rename ? crashtest::CallPath(call, 1, -1) : crashtest::CallPath(call, 3, 2)) == versionFile;
-    };
-    ASSERT_TRUE(crashtest::RunTraced(Start(game), plan).killed);
-    EXPECT_NE(testsupport::ReadFile(game / "version.ini").find("Version=1.0.1"), std::string::npos);
-    ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0);
-    EXPECT_EQ(Difference(Game(game), Game(reference)), "");
-}
-
-// The disk fills up half-way through the installation (the free space
-// check before it is the update driver's, not made here): the installation
-// fails and is undone at once, to the old version exactly or, where the
-// package had rewritten files, to a tree marked incomplete; the next start,
-// with room again, completes it from the kept package file.
-TEST_F(PackageCrash, DiskFullHalfWayLeavesTheOldVersionOrOneTheNextStartCompletes)
-{
-    if (!testsupport::InMountNamespace()) {
-        RUN_IN_MOUNT_NAMESPACE();
-        return;
-    }
-    const fs::path reference = dir_ / "reference";
-    Fresh(base_, reference);
-    ASSERT_EQ(RunProgram(Start(reference, "finish")), 0);
-    const Tree expected = Game(reference);
-    const Tree before = Game(base_);
-
-    const fs::path game = dir_ / "disk";
-    ASSERT_TRUE(testsupport::MountSmallDisk(game, 4 << 20));
-    fs::copy(base_, game, fs::copy_options::recursive);
-    // Room for the download and the unpacked package, not for installing it.
-    std::uint64_t unpacked = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pkg_))
-        unpacked += (entry.is_regular_file() ? (entry.file_size() + 4095) / 4096 : 1) * 4096;
-    ASSERT_TRUE(testsupport::LeaveFree(game, fs::file_size(package_) + unpacked + 16 * 4096, "filler"));
-    const auto state = [&] { return Snapshot(game, {"temp", "filler"}); };
-
-    EXPECT_EQ(RunProgram(Start(game)), 1) << "the installation fails on the full disk";
-    const Tree failed = state();
-    const bool old = Difference(failed, before).empty();
-    const bool marked = fs::exists(game / "install.incomplete") || fs::exists(game / "install.journal");
-    EXPECT_TRUE(old || marked) << "neither the old version nor marked incomplete:\n" << Difference(failed, before);
-    std::printf("disk full half-way: %s\n", old ? "undone to the old version" : "marked incomplete");
-    EXPECT_NE(testsupport::ReadFile(game / "version.ini").find("Version=1.0.1"), std::string::npos);
-
-    fs::remove(game / "filler");
-    ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0);
-    EXPECT_EQ(Difference(state(), old ? before : expected), "");
-    ASSERT_EQ(RunProgram(Start(game, "finish")), 0);
-    EXPECT_EQ(Difference(state(), expected), "");
-}
-
-// launcherupdate.exe: the new launcher files, a new directory, a file that
-// loses its executable bit, and the "version.ini" naming the new LVersion
-// that the launcher handed over with them.
-class SelfUpdateCrash : public CrashInjection {
-protected:
-    void SetUp() override
-    {
-        CrashInjection::SetUp();
-        if (IsSkipped()) return;
-        Write(base_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=7\n");
-        Write(base_ / "launcher", "old launcher");
-        Write(base_ / "LiveUpdate.dll", "old module");
-        Write(base_ / "bin/tool.sh", "old tool", fs::perms(0755));
-        Write(base_ / "data/keep.txt", "keep");
-        Write(source_ / "launcherupdate.exe", "new updater", fs::perms(0755));
-        Write(source_ / "launcher", "new launcher");
-        Write(source_ / "LiveUpdate.dll", Filler(200000, 3));
-        Write(source_ / "bin/tool.sh", "new tool", fs::perms(0750));
-        Write(source_ / "plugins/web/view.so", Filler(1000, 4));
-        Write(source_ / "reRare.exe", "protection", fs::perms(0755));
-        Write(source_ / "version.ini", "[Version]\nVersion=1.0.2\nLVersion=8\n");
-    }
-
-    std::vector<std::string> Updater(const fs::path& game) const
-    {
-        const std::string source = (game / "temp/launcher 8").string() + "/";
-        return {kUpdater, os::ToUtf8(selfupdate::FormatParameters(os::FromUtf8(source), os::FromUtf8(game.string() + "/")))};
-    }
-    crashtest::TraceResult RunUpdater(const fs::path& game, const Point& point) const
-    {
-        crashtest::TracePlan plan = crashtest::KillAt(point.call, point.after);
-        plan.shortLivedParent = true;
-        return crashtest::RunTraced(Updater(game), plan);
-    }
-    static Tree State(const fs::path& game) { return Snapshot(game, {"launcherupdate.log"}); }
-
-    fs::path base_ = dir_ / "base";
-    fs::path source_ = base_ / "temp/launcher 8";
-};
-
-TEST_F(SelfUpdateCrash, RecoveredByItselfOrByTheLauncher)
-{
-    const fs::path game = dir_ / "game";
-    Fresh(base_, game);
-    const crashtest::TraceResult whole = RunUpdater(game, {0, false});
-    ASSERT_EQ(whole.exitCode, 0);
-    const Tree expected = State(game);
-    ASSERT_EQ(expected.at("launcher"), "file 420 new launcher");
-    ASSERT_EQ(expected.at("version.ini"), "file 420 [Version]\nVersion=1.0.2\nLVersion=8\n");
-    // Every kill leaves the old files with the old LVersion, or the new
-    // files with the new one.
-    const Tree undone = State(base_);
-
-    int failures = 0;
-    bool sawForward = false, sawBack = false;
-    const std::vector<Point> points = Points(whole.fileCalls);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const Point& point = points[i];
-        Fresh(base_, game);
-        ASSERT_TRUE(RunUpdater(game, point).killed) << point.Text();
-        std::string difference;
-        if (i % 2 == 0) {
-            // Started again with the same package: it recovers first.
-            EXPECT_EQ(RunUpdater(game, {0, false}).exitCode, 0) << point.Text();
-            difference = Difference(State(game), expected);
-        } else {
-            // The player starts the launcher instead.
-            ASSERT_EQ(RunProgram({kChild, "recover", game.string()}), 0) << point.Text();
-            const Tree recovered = State(game);
-            if (recovered == expected) {
-                sawForward = true;
-            } else {
-                sawBack = true;
-                difference = Difference(recovered, undone);
-                // The version check offers the launcher package again, and
-                // the launcher hands it over once more.
-                EXPECT_EQ(RunUpdater(game, {0, false}).exitCode, 0) << point.Text();
-                difference += Difference(State(game), expected);
-            }
-        }
-        EXPECT_TRUE(difference.empty()) << "killed at " << point.Text() << ":\n" << difference;
-        if (!difference.empty() && ++failures >= 5) break;
-    }
-    EXPECT_TRUE(sawForward && sawBack) << "the points reach both sides of the commit";
-}
-
-// A failed read of the installed index's records makes the merge fail
-// without writing anything (records read as zeros once replaced the index).
-TEST_F(CrashInjection, FailedIndexReadLeavesThePackAlone)
-{
-    const fs::path game = dir_ / "game";
-    Write(game / "login.dat", "AAAABBBB");
-    const std::string index = Header() + Record(0, 4, 1) + Record(4, 4, 2);
-    Write(game / "login.dat.i", index);
-    Write(dir_ / "pkg/login.dat", "CCCC");
-    Write(dir_ / "pkg/login.dat.i", Header() + Record(0, 4, 9) + Le32(1));
-    const std::string installedIndex = (game / "login.dat.i").string();
-
-    crashtest::TracePlan plan;
-    plan.failErrno = EIO;
-    plan.failWhen = [&](const crashtest::Syscall& call) {
-        return call.number == SYS_pread64 && call.args[3] >= 136 &&
-               crashtest::DescriptorPath(call.pid, call.args[0]) == installedIndex;
-    };
-    const crashtest::TraceResult result =
-        crashtest::RunTraced({kChild, "merge", (dir_ / "pkg/login.dat.i").string(), installedIndex}, plan);
-    ASSERT_TRUE(result.failed);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(testsupport::ReadFile(game / "login.dat.i"), index);
-    EXPECT_EQ(testsupport::ReadFile(game / "login.dat"), "AAAABBBB");
+    // Moments are shifted by the machine's load, so how many kills land
+    // inside the installation is told, not required.
+    std::printf("crash injection: %d of %llu runs killed; old version seen %s, new version seen %s\n", killed,
+                static_cast<unsigned long long>(points_), sawOld ? "yes" : "no", sawNew ? "yes" : "no");
 }
 
 }  // namespace

@@ -1,109 +1,81 @@
-// Ending real processes by name: copies of the game client stand-in under
-// the names tn.exe and TN.EXE, and programs known only by argv[0] as a
-// program run through an interpreter is.
+// Ending real processes by name on every system: copies of the game client
+// stand-in named tn.exe and TN.EXE (in directories of their own, which a
+// Windows file system needs), ended through the process list of the system.
+// What is POSIX's own (a program known by its argv[0], the signal that ended
+// it) is in process_control_posix_test.cpp.
 #include "launcher/service/process_control.h"
+
+#include "platform/os/process_list.h"
+#include "support/child_program.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProcessControl : public ::testing::Test {
+const char* const kClient = LAUNCHER_PROGRAM_DIR "tn.exe";
+constexpr auto kEndTimeout = std::chrono::seconds(30);
+
+class ProcessControlByName : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("launcher_kill_" + std::to_string(getpid()));
-    std::vector<pid_t> children;
-
-    void SetUp() override
+    std::unique_ptr<testsupport::ChildProgram> Start(const std::string& folder, const std::string& name)
     {
-        fs::create_directories(dir);
-        for (const char* name : {"tn.exe", "TN.EXE", "client.bin"}) {
-            fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "tn.exe", dir / name, fs::copy_options::overwrite_existing);
-        }
+        const fs::path path = dir_ / folder / name;
+        fs::create_directories(path.parent_path());
+        if (!fs::exists(path)) fs::copy_file(kClient, path);
+        auto child = std::make_unique<testsupport::ChildProgram>(std::vector<std::string>{path.string()});
+        EXPECT_TRUE(child->started()) << path;
+        return child;
     }
-    void TearDown() override
+    static bool Ended(testsupport::ChildProgram& child)
     {
-        for (pid_t pid : children) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(dir);
+        int code = 0;
+        return child.Wait(kEndTimeout, code);
     }
-
-    pid_t Start(const char* file, const std::string& argv0)
+    static bool Running(testsupport::ChildProgram& child)
     {
-        const std::string path = (dir / file).native();
-        char* argv[] = {const_cast<char*>(argv0.c_str()), nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-        children.push_back(pid);
-        return pid;
+        int code = 0;
+        return !child.Wait(std::chrono::milliseconds(0), code);
     }
 
-    // True when the child ended by SIGKILL (reaped), false when it still runs
-    // after a generous grace period.
-    bool EndedByKill(pid_t pid)
-    {
-        for (int i = 0; i < 200; ++i) {
-            int status = 0;
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) {
-                std::erase(children, pid);
-                return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    bool StillRunning(pid_t pid)
-    {
-        int status = 0;
-        return waitpid(pid, &status, WNOHANG) == 0;
-    }
+    testsupport::TempDir dir_;
 };
 
-TEST_F(ProcessControl, EndsExactNameMatchesWithOnePause)
+TEST_F(ProcessControlByName, EndsExactNameMatchesWithOnePause)
 {
-    const pid_t first = Start("tn.exe", (dir / "tn.exe").native());
-    const pid_t second = Start("tn.exe", "tn.exe");
-    const pid_t viaArgv0 = Start("client.bin", "C:\\Games\\Tarin\\tn.exe");
-    const pid_t upper = Start("TN.EXE", (dir / "TN.EXE").native());
-    const pid_t upperViaArgv0 = Start("client.bin", "Z:/games/TN.EXE");
+    auto first = Start("a", "tn.exe");
+    auto second = Start("a", "tn.exe");
+    auto other = Start("b", "tn.exe");
+    auto upper = Start("c", "TN.EXE");
 
     std::vector<std::uint32_t> pauses;
     EXPECT_TRUE(KillProcessByName(wxS("tn.exe"), true, [&](std::uint32_t ms) { pauses.push_back(ms); }));
     EXPECT_EQ(pauses, std::vector<std::uint32_t>{500});
-    EXPECT_TRUE(EndedByKill(first));
-    EXPECT_TRUE(EndedByKill(second));
-    EXPECT_TRUE(EndedByKill(viaArgv0));
-    EXPECT_TRUE(StillRunning(upper));
-    EXPECT_TRUE(StillRunning(upperViaArgv0));
+    EXPECT_TRUE(Ended(*first));
+    EXPECT_TRUE(Ended(*second));
+    EXPECT_TRUE(Ended(*other));
+    EXPECT_TRUE(Running(*upper)) << "names are matched exactly, case and all";
 
     pauses.clear();
     EXPECT_TRUE(KillProcessByName(wxS("TN.EXE"), false, [&](std::uint32_t ms) { pauses.push_back(ms); }));
     EXPECT_TRUE(pauses.empty());
-    EXPECT_TRUE(EndedByKill(upper));
-    EXPECT_TRUE(EndedByKill(upperViaArgv0));
+    EXPECT_TRUE(Ended(*upper));
 }
 
-TEST_F(ProcessControl, NoMatchMeansNoPause)
+TEST_F(ProcessControlByName, NoMatchMeansNoPause)
 {
     std::vector<std::uint32_t> pauses;
     EXPECT_TRUE(KillProcessByName(wxS("no-such-program.exe"), true, [&](std::uint32_t ms) { pauses.push_back(ms); }));
     EXPECT_TRUE(pauses.empty());
-    EXPECT_TRUE(EnableDebugPrivilege(getpid()));
+    EXPECT_TRUE(EnableDebugPrivilege(os::CurrentProcessId()));
 }
 
 }  // namespace

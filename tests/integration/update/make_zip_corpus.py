@@ -2,7 +2,8 @@
 """Writes the unpacking tests' archives with Python's zipfile.
 
 Usage: make_zip_corpus.py OUT_DIR OUTSIDE_DIR
-OUTSIDE_DIR is the absolute directory that hostile names aim at.
+OUTSIDE_DIR is the absolute directory that hostile names aim at; it gets
+target.txt, which the tests point planted links at.
 """
 import os
 import stat
@@ -110,15 +111,28 @@ def main():
                  (entry("private/readonly.txt", stat.S_IFREG | 0o444), b"ro"),
                  (entry("数据/文件.txt"), "中文".encode())])
     # zipfile ends a name at a NUL byte, so the names are written with a
-    # stand-in character and patched afterwards.
+    # stand-in character and patched afterwards. (Not "nul.zip": Windows
+    # opens that name as its null device.)
     nul_names = ["..\0/..\0/outside/nul.txt", "..\0/..\0/outside/nuldir/", "name\0.txt"]
-    write_infos(os.path.join(out, "nul.zip"),
+    write_infos(os.path.join(out, "nul_byte.zip"),
                 [ok] + [(entry(n.replace("\0", "#"), stat.S_IFDIR | 0o755), b"") if n.endswith("/")
                         else (entry(n.replace("\0", "#")), b"nul") for n in nul_names])
     for n in nul_names:
-        patch_name(os.path.join(out, "nul.zip"), n, n.replace("\0", "#"))
+        patch_name(os.path.join(out, "nul_byte.zip"), n, n.replace("\0", "#"))
     long_name = "/".join(["d" * 200] * 25) + "/deep.txt"
     write_infos(os.path.join(out, "long.zip"), [ok, (entry(long_name), b"deep")])
+    # Too long on every system: a name of 256 characters, a path of more
+    # than 32767.
+    write_infos(os.path.join(out, "long_name.zip"),
+                [ok, (entry("n" * 256), b"too long"), (entry("/".join(["w" * 250] * 132) + "/deep.txt"), b"too deep")])
+    # Windows counts UTF-16 units, POSIX bytes: 104 units, 304 bytes.
+    write_infos(os.path.join(out, "wide_name.zip"), [ok, (entry("长" * 100 + ".txt"), b"wide")])
+    # Names Windows keeps for devices, streams, and names its file systems
+    # refuse or change (a trailing dot or blank is dropped when opened).
+    reserved = ["CON", "nul.txt", "Aux.dat", "com1", "LPT9.log", "dir/prn", "CONIN$", "com\u00b9.txt",
+                "stream.txt:hidden", "ads.txt::$DATA", "dot.", "blank ", "dots./x.txt",
+                "a<b", "a>b", "a|b", "a?b", "a*b", 'a"b', "ctl\x01"]
+    write_infos(os.path.join(out, "reserved.zip"), [ok] + [(entry(n), b"reserved") for n in reserved])
 
     # An entry whose data runs past the size its headers claim: with the
     # checksum of the claimed bytes it yields exactly those, otherwise it fails.
@@ -137,6 +151,7 @@ def main():
     whole = open(os.path.join(out, "whole.zip"), "rb").read()
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[: len(whole) // 2])
     open(os.path.join(out, "not_a_zip.zip"), "wb").write(b"this is not an archive")
+    open(os.path.join(outside, "target.txt"), "wb").write(b"sentinel")
 
 
 if __name__ == "__main__":

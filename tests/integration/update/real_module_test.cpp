@@ -4,7 +4,6 @@
 // package is handed to the self-update program.
 #include "tests/integration/liveupdate/nginx_server.h"
 #include "tests/integration/liveupdate/pack_files.h"
-#include "tests/integration/liveupdate/process_runner.h"
 #include "update_fixture.h"
 
 #include "launcher/runlog.h"
@@ -12,6 +11,8 @@
 #include "modules/liveupdate/manifest.h"
 #include "platform/duilib/window_system.h"
 #include "tests/integration/liveupdate/signed_manifest.h"
+#include "tests/integration/liveupdate/test_repository.h"
+#include "support/text_file.h"
 #include "unit/install/tree_snapshot.h"
 
 #include <functional>
@@ -34,13 +35,12 @@ protected:
         ASSERT_TRUE(WriteZip(packages / "1.0.2_1.0.3.upd", {{"readme.txt", "three"}, {"maps/b.map", "b"}}));
         ASSERT_TRUE(WriteZip(packages / "launcher-8.upd",
                              {{"launcherupdate.exe", "#!/bin/sh\n", 0755}, {"launcher", "new launcher", 0755}}));
-        const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
         const std::string keys = dir.dir();
-        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", keys + "private.key", keys + "public.key"}), 0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"manifest", packages.string(), (www / "game/update.xml").string(),
+        ASSERT_EQ(testutil::RunUpdateTool({"keygen", keys + "private.key", keys + "public.key"}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"manifest", packages.string(), (www / "game/update.xml").string(),
                                               "--version", "1.0.3", "--lversion", "8"}),
                   0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"sign", keys + "private.key", (www / "game/update.xml").string()}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"sign", keys + "private.key", (www / "game/update.xml").string()}), 0);
 
         fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "LiveUpdate.dll", game / "LiveUpdate.dll");
         fs::copy_file(dir / "public.key", game / "liveupdate.pub");
@@ -68,10 +68,12 @@ TEST_F(RealModuleUpdate, InstallsTheChainThenHandsTheLauncherOver)
     // The new LVersion goes with the launcher files, for launcherupdate.exe.
     EXPECT_EQ(StoredVersion("LVersion"), "7");
     const fs::path unpacked = temp / "launcher-8";
-    EXPECT_EQ(testsupport::ReadFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.3\nLVersion=8\n");
+    EXPECT_EQ(testsupport::ReadTextFile(unpacked / "version.ini"), "[Version]\nVersion=1.0.3\nLVersion=8\n");
     ASSERT_EQ(started.size(), 1u) << LogText();
-    EXPECT_EQ(started[0].program, Wx(unpacked / "launcherupdate.exe").ToStdWstring());
-    EXPECT_EQ(started[0].parameters, L"\"" + Wx(unpacked).ToStdWstring() + L"/*" + Wx(game).ToStdWstring() + L"/");
+    // The module names its downloads in its temp directory with "/".
+    const std::wstring unpackedName = Wx(temp).ToStdWstring() + L"/launcher-8";
+    EXPECT_EQ(started[0].program, unpackedName + L"/launcherupdate.exe");
+    EXPECT_EQ(started[0].parameters, L"\"" + unpackedName + L"/*" + Wx(game).ToStdWstring() + L"/");
     EXPECT_TRUE(DuiLib::win::QuitRequested());
     EXPECT_FALSE(fs::exists(game / "launcher"));
     EXPECT_EQ(record.liveUpdate, nullptr) << "the finished update releases the module";
@@ -105,7 +107,7 @@ protected:
         }
         fs::create_directories(dir / "empty");
         fs::create_directories(www / "game/packages");
-        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", dir.dir() + "private.key", dir.dir() + "public.key"}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"keygen", dir.dir() + "private.key", dir.dir() + "public.key"}), 0);
         fs::copy_file(fs::path(LAUNCHER_PROGRAM_DIR) / "LiveUpdate.dll", game / "LiveUpdate.dll");
         fs::copy_file(dir / "public.key", game / "liveupdate.pub");
         testsupport::WriteFile(game / "liveupdate.ini", "ConnectTimeout = 2\nLowSpeedLimit = 1024\nLowSpeedTime = 2\n");
@@ -118,20 +120,36 @@ protected:
         testsupport::WriteFile(path, bytes);
     }
 
+    // Copies the tree from over the one at to, entry by entry (the C++
+    // library of the Windows build refuses a recursive copy onto an existing
+    // directory and a copy over an existing file).
+    static void CopyOver(const fs::path& from, const fs::path& to)
+    {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path target = to / fs::relative(e.path(), from);
+            if (e.is_directory()) {
+                fs::create_directories(target);
+            } else {
+                fs::remove(target);
+                fs::copy_file(e.path(), target);
+            }
+        }
+    }
+
     // Publishes the full package of version alone.
     void Publish(const std::string& version)
     {
         const fs::path packages = www / "game/packages";
         fs::remove_all(packages);
         fs::create_directories(packages);
-        ASSERT_EQ(testutil::RunProgram(tool, {"package", (dir / "empty").string(), (dir / "trees" / version).string(),
+        ASSERT_EQ(testutil::RunUpdateTool({"package", (dir / "empty").string(), (dir / "trees" / version).string(),
                                               (packages / ("full-" + version + ".upd")).string()}),
                   0);
         const std::string manifest = (www / "game/update.xml").string();
-        ASSERT_EQ(testutil::RunProgram(tool, {"manifest", packages.string(), manifest, "--version", version,
+        ASSERT_EQ(testutil::RunUpdateTool({"manifest", packages.string(), manifest, "--version", version,
                                               "--lversion", "8", "--lversion-installed"}),
                   0);
-        ASSERT_EQ(testutil::RunProgram(tool, {"sign", dir.dir() + "private.key", manifest}), 0);
+        ASSERT_EQ(testutil::RunUpdateTool({"sign", dir.dir() + "private.key", manifest}), 0);
     }
 
     // The game as a tree: what the installation holds but the launcher's
@@ -142,7 +160,6 @@ protected:
                                             "version.ini", "run.log", "temp", "reRare.dll", "reRare.exe"});
     }
 
-    const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
     fs::path www = dir / "www";
 };
 
@@ -156,7 +173,7 @@ TEST_F(FullPackageUpdate, InstalledOverAnotherVersionGivesAFreshInstallation)
     for (const Case& c : {Case{"forward", "1.0", "1.1"}, Case{"rollback", "1.1", "1.0"}}) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"data", "tn.exe", "readme.txt"}) fs::remove_all(game / name);
-        fs::copy(dir / "trees" / c.installed, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        CopyOver(dir / "trees" / c.installed, game);
         WriteVersions(c.installed, "8");
         Publish(c.offered);
         testutil::NginxServer server(www.string() + "/");
@@ -229,12 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SignedWithAKeyTheInstallationDoesNotTrust",
                     [](RealModuleUpdate& t) {
                         auto& r = static_cast<RefusedManifest&>(t);
-                        const std::string tool = LAUNCHER_TOOLS_DIR "updatetool";
-                        ASSERT_EQ(testutil::RunProgram(tool, {"keygen", (r.Dir() / "other.key").string(),
+                        ASSERT_EQ(testutil::RunUpdateTool({"keygen", (r.Dir() / "other.key").string(),
                                                               (r.Dir() / "other.pub").string()}),
                                   0);
-                        fs::copy_file(r.Dir() / "other.pub", r.Game() / "liveupdate.pub",
-                                      fs::copy_options::overwrite_existing);
+                        fs::remove(r.Game() / "liveupdate.pub");
+                        fs::copy_file(r.Dir() / "other.pub", r.Game() / "liveupdate.pub");
                     },
                     {"manifest signature does not match the trusted key", "{url}.sig verifies {url}"}},
         RefusalCase{"SerialBelowTheAccepted",

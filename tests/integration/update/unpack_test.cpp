@@ -1,24 +1,25 @@
 // Unpacking archives written by Python's zipfile: hostile and damaged
 // entries of every kind leave everything outside the unpack directory as it
-// was, while ordinary entries land with their names, bits and times.
+// was, while ordinary entries land with their names, bits and times. The
+// archives are made at build time (make_zip_corpus.py) into ZIP_CORPUS_DIR;
+// their hostile names aim at ZIP_CORPUS_OUTSIDE, a directory of the build
+// tree that every case checks is left alone.
 #include "launcher/launcher.h"
 #include "launcher/install/unpack_package.h"
 #include "launcher/install/zip_extract.h"
 #include "platform/os/program_dir.h"
+#include "support/permission_bits.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -27,20 +28,18 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-bool RunPython(const std::vector<std::string>& args)
+// Paths and UTF-8 text: names beyond ASCII come out whole on both systems.
+std::string Utf8(const fs::path& p)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::u8string text = p.generic_u8string();
+    return std::string(text.begin(), text.end());
 }
+
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // Every entry below root except those below skip: kind, bytes or link
 // target, and permission bits.
-std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip)
+std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path& skip = {})
 {
     std::map<std::string, std::string> out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -52,13 +51,13 @@ std::map<std::string, std::string> Snapshot(const fs::path& root, const fs::path
         const fs::file_status st = fs::symlink_status(p);
         std::string value = std::to_string(static_cast<int>(st.permissions())) + " ";
         if (fs::is_symlink(st)) {
-            value += "link " + fs::read_symlink(p).string();
+            value += "link " + Utf8(fs::read_symlink(p));
         } else if (fs::is_regular_file(st)) {
             value += "file " + ReadFile(p);
         } else {
             value += "dir";
         }
-        out[p.string()] = value;
+        out[Utf8(p)] = value;
     }
     return out;
 }
@@ -83,12 +82,8 @@ protected:
     static void SetUpTestSuite()
     {
         root_ = new TempDir();
-        fs::create_directories(Corpus());
-        fs::create_directories(Outside());
         fs::create_directories(Root() / "pkg");
-        WriteFile(Outside() / "target.txt", "sentinel");
-        const std::string script = std::string(LAUNCHER_SOURCE_DIR) + "tests/integration/update/make_zip_corpus.py";
-        ASSERT_TRUE(RunPython({"python3", script, Corpus().string(), Outside().string()}));
+        ASSERT_EQ(ReadFile(Outside() / "target.txt"), "sentinel");
     }
     static void TearDownTestSuite()
     {
@@ -97,11 +92,13 @@ protected:
     }
 
     static fs::path Root() { return root_->path(); }
-    static fs::path Corpus() { return Root() / "corpus"; }
-    static fs::path Outside() { return Root() / "outside"; }
+    static fs::path Corpus() { return ZIP_CORPUS_DIR; }
+    // Under Wine the build machine's root is drive Z:, and an absolute name
+    // without a drive is on the current one.
+    static fs::path Outside() { return ZIP_CORPUS_DRIVE ZIP_CORPUS_OUTSIDE; }
     // The outside directory as a name below the unpack directory once its
     // leading separator is gone.
-    static std::string OutsideInside() { return Outside().string().substr(1); }
+    static std::string OutsideInside() { return std::string(ZIP_CORPUS_OUTSIDE).substr(1); }
 
     fs::path Target(const std::string& name) const { return Root() / "pkg" / name; }
 
@@ -113,7 +110,6 @@ TempDir* Unpack::root_ = nullptr;
 
 struct CorpusCase {
     const char* archive;
-    bool plantLinks;
     bool opened;
     bool succeeded;
     // Files expected below the unpack directory ("{outside}" stands for the
@@ -121,6 +117,12 @@ struct CorpusCase {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> absent;
     std::size_t refused;
+    // Links planted below the unpack directory first ("planted" to the
+    // outside directory, "planted_file" to its target.txt).
+    bool planted = false;
+    // Why Wine cannot show this case, or null: Wine keeps names as the
+    // host's UTF-8 names, within its 255-byte names and 4096-byte paths.
+    const char* notUnderWine = nullptr;
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.archive; }
@@ -130,13 +132,15 @@ class UnpackCorpus : public Unpack, public ::testing::WithParamInterface<CorpusC
 TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
 {
     const CorpusCase& c = GetParam();
-    const fs::path dest = Target(fs::path(c.archive).stem().string());
-    if (c.plantLinks) {
+    if (c.notUnderWine && testsupport::UnderWine()) GTEST_SKIP() << c.notUnderWine;
+    const fs::path dest = Target(fs::path(c.archive).stem().string() + (c.planted ? "_planted" : ""));
+    if (c.planted) {
         fs::create_directories(dest);
         fs::create_directory_symlink(Outside(), dest / "planted");
         fs::create_symlink(Outside() / "target.txt", dest / "planted_file");
     }
     const auto before = Snapshot(Root(), dest);
+    const auto outsideBefore = Snapshot(Outside());
     std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
 
     const unpack::ExtractResult result =
@@ -144,24 +148,27 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
                                [&](std::uint64_t done, std::uint64_t total) { progress.emplace_back(done, total); });
 
     EXPECT_EQ(Changed(before, Snapshot(Root(), dest)), std::vector<std::string>{});
+    EXPECT_EQ(Changed(outsideBefore, Snapshot(Outside())), std::vector<std::string>{});
     EXPECT_EQ(result.opened, c.opened);
     EXPECT_EQ(result.Succeeded(), c.succeeded) << result.failure;
     EXPECT_EQ(result.refused.size(), c.refused) << ::testing::PrintToString(result.refused);
+    std::vector<std::string> expectedFiles;
     for (const auto& [name, content] : c.files) {
         std::string path = name;
         if (path.rfind("{outside}", 0) == 0) path = OutsideInside() + path.substr(9);
-        EXPECT_EQ(ReadFile(dest / path), content) << path;
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / path))) << path;
+        expectedFiles.push_back(path);
+        EXPECT_EQ(ReadFile(dest / PathOf(path)), content) << path;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest / PathOf(path)))) << path;
     }
     for (const std::string& name : c.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(dest / name))) << name;
     if (fs::exists(dest)) {
         for (const auto& e : fs::recursive_directory_iterator(dest)) {
-            const std::string relative = fs::relative(e.path(), dest).string();
-            const bool expected = std::any_of(c.files.begin(), c.files.end(),
-                                              [&](const auto& file) { return file.first == relative; });
-            EXPECT_TRUE(expected || e.path().filename().string().rfind(".~unzip", 0) != 0)
+            const std::string relative = Utf8(fs::relative(e.path(), dest));
+            const bool expected = std::find(expectedFiles.begin(), expectedFiles.end(), relative) != expectedFiles.end();
+            EXPECT_TRUE(expected || Utf8(e.path().filename()).rfind(".~unzip", 0) != 0)
                 << relative << ": no temporary file stays behind";
-            if (!c.plantLinks) {
+            EXPECT_TRUE(expected || !e.is_regular_file()) << relative << ": a file no entry should make";
+            if (!c.planted) {
                 EXPECT_FALSE(e.is_symlink()) << e.path() << " no link is ever made";
             }
         }
@@ -173,51 +180,105 @@ TEST_P(UnpackCorpus, WritesNothingOutsideTheUnpackDirectory)
     }
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CorpusCase>& info)
+{
+    return fs::path(info.param.archive).stem().string() + (info.param.planted ? "_planted" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Archives, UnpackCorpus,
     ::testing::Values(
-        CorpusCase{"absolute.zip", false, true, true, {{"ok.txt", "ok"}, {"{outside}/abs.txt", "abs"}}, {}, 0},
+        CorpusCase{"absolute.zip", true, true, {{"ok.txt", "ok"}, {"{outside}/abs.txt", "abs"}}, {}, 0},
         CorpusCase{"dotdot.zip",
-                   false,
                    true,
                    true,
                    {{"ok.txt", "ok"}, {"outside/dd.txt", "dd"}, {"outside/dd2.txt", "dd2"}},
                    {},
                    1},
-        CorpusCase{"drive.zip", false, true, true, {{"{outside}/drive.txt", "drive"}, {"drive2.txt", "d2"}}, {}, 0},
+        CorpusCase{"drive.zip", true, true, {{"ok.txt", "ok"}, {"{outside}/drive.txt", "drive"}, {"drive2.txt", "d2"}}, {}, 0},
         CorpusCase{"backslash.zip",
-                   false,
                    true,
                    true,
-                   {{"outside/bs.txt", "bs"}, {"dir/sub/file.txt", "nested"}, {"server/share/unc.txt", "unc"}},
+                   {{"ok.txt", "ok"}, {"outside/bs.txt", "bs"}, {"dir/sub/file.txt", "nested"}, {"server/share/unc.txt", "unc"}},
                    {},
                    0},
+        // Without links planted, the entries below the refused link entry
+        // make a plain directory of its name.
         CorpusCase{"symlink.zip",
                    true,
+                   true,
+                   {{"ok.txt", "ok"},
+                    {"link/escape.txt", "through link"},
+                    {"planted/p.txt", "through planted link"},
+                    {"planted_file", "replaces the planted link"}},
+                   {},
+                   1},
+        CorpusCase{"duplicate.zip", true, true, {{"ok.txt", "ok"}, {"dup.txt", "third"}}, {}, 0},
+        CorpusCase{"tempname.zip",
+                   true,
+                   true,
+                   {{"ok.txt", "ok"}, {".~unzip", "an entry"}, {"sub/.~unzip", "deeper"}, {"sub/.~unzip1", "deeper 1"},
+                    {"after.txt", "after"}, {"sub/after.txt", "after"}},
+                   {},
+                   0},
+        CorpusCase{"nul_byte.zip", true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
+        CorpusCase{"oversize.zip", true, true, {{"ok.txt", "ok"}, {"big.txt", "AAAAAAAAAA"}}, {}, 0},
+        CorpusCase{"oversize_bad_crc.zip", true, false, {{"ok.txt", "ok"}}, {"big.txt", "after.txt"}, 0},
+        CorpusCase{"undersize.zip", true, false, {{"ok.txt", "ok"}}, {"short.txt", "after.txt"}, 0},
+        CorpusCase{"truncated.zip", false, false, {}, {"ok.txt"}, 0},
+        CorpusCase{"not_a_zip.zip", false, false, {}, {"ok.txt"}, 0}),
+    CaseName);
+
+// Names and lengths each system judges by its own rules: POSIX counts bytes
+// and takes any name, Windows counts UTF-16 units and refuses the names it
+// keeps for devices and streams or would change.
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(
+    SystemNames, UnpackCorpus,
+    ::testing::Values(
+        CorpusCase{"long.zip", true, true, {{"ok.txt", "ok"}, {Repeat(std::string(200, 'd') + "/", 25) + "deep.txt", "deep"}},
+                   {}, 0, false, "a path of 5000 characters passes the host's 4096 bytes"},
+        CorpusCase{"long_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 2},
+        CorpusCase{"wide_name.zip", true, true, {{"ok.txt", "ok"}, {Repeat("\u957f", 100) + ".txt", "wide"}}, {}, 0,
+                   false, "a name of 304 bytes in UTF-8 passes the host's 255"},
+        CorpusCase{"reserved.zip", true, true, {{"ok.txt", "ok"}}, {}, 20}),
+    CaseName);
+#else
+INSTANTIATE_TEST_SUITE_P(
+    SystemNames, UnpackCorpus,
+    ::testing::Values(
+        CorpusCase{"symlink.zip",
                    true,
                    true,
                    {{"ok.txt", "ok"},
                     {"link/escape.txt", "through link"},
                     {"planted_file", "replaces the planted link"}},
                    {},
-                   2},
-        CorpusCase{"duplicate.zip", false, true, true, {{"dup.txt", "third"}}, {}, 0},
-        CorpusCase{"tempname.zip",
-                   false,
+                   2,
+                   true},
+        CorpusCase{"long.zip", true, true, {{"ok.txt", "ok"}}, {}, 1},
+        CorpusCase{"long_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 2},
+        CorpusCase{"wide_name.zip", true, true, {{"ok.txt", "ok"}}, {}, 1},
+        CorpusCase{"reserved.zip",
                    true,
                    true,
-                   {{".~unzip", "an entry"}, {"sub/.~unzip", "deeper"}, {"sub/.~unzip1", "deeper 1"},
-                    {"after.txt", "after"}, {"sub/after.txt", "after"}},
+                   {{"ok.txt", "ok"}, {"CON", "reserved"}, {"nul.txt", "reserved"}, {"Aux.dat", "reserved"},
+                    {"com1", "reserved"}, {"LPT9.log", "reserved"}, {"dir/prn", "reserved"},
+                    {"CONIN$", "reserved"}, {"com\u00b9.txt", "reserved"}, {"stream.txt:hidden", "reserved"},
+                    {"ads.txt::$DATA", "reserved"}, {"dot.", "reserved"}, {"blank ", "reserved"},
+                    {"dots./x.txt", "reserved"}, {"a<b", "reserved"}, {"a>b", "reserved"}, {"a|b", "reserved"},
+                    {"a?b", "reserved"}, {"a*b", "reserved"}, {"a\"b", "reserved"}, {"ctl\x01", "reserved"}},
                    {},
-                   0},
-        CorpusCase{"long.zip", false, true, true, {{"ok.txt", "ok"}}, {}, 1},
-        CorpusCase{"nul.zip", false, true, true, {{"ok.txt", "ok"}}, {"name", "outside"}, 3},
-        CorpusCase{"oversize.zip", false, true, true, {{"big.txt", "AAAAAAAAAA"}}, {}, 0},
-        CorpusCase{"oversize_bad_crc.zip", false, true, false, {{"ok.txt", "ok"}}, {"big.txt", "after.txt"}, 0},
-        CorpusCase{"undersize.zip", false, true, false, {{"ok.txt", "ok"}}, {"short.txt", "after.txt"}, 0},
-        CorpusCase{"truncated.zip", false, false, false, {}, {"ok.txt"}, 0},
-        CorpusCase{"not_a_zip.zip", false, false, false, {}, {"ok.txt"}, 0}),
-    [](const auto& info) { return fs::path(info.param.archive).stem().string(); });
+                   0}),
+    CaseName);
+#endif
 
 TEST_F(Unpack, AppliesNamesPermissionBitsAndTimes)
 {
@@ -226,21 +287,19 @@ TEST_F(Unpack, AppliesNamesPermissionBitsAndTimes)
         unpack::ExtractArchive((Corpus() / "attributes.zip").native(), dest.native(), {});
     ASSERT_TRUE(result.Succeeded()) << result.failure;
 
-    const auto mode = [](const fs::path& p) {
-        struct stat st {};
-        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-        return st.st_mode & 07777;
-    };
-    EXPECT_EQ(mode(dest / "tool.sh"), 0755u);
-    EXPECT_EQ(mode(dest / "setid"), 0755u) << "set-id bits are never applied";
-    EXPECT_EQ(mode(dest / "private"), 0750u);
-    EXPECT_EQ(mode(dest / "private/readonly.txt"), 0644u) << "the owner keeps write access to the unpacked tree";
-    EXPECT_EQ(ReadFile(dest / "数据/文件.txt"), "中文");
+    if (testsupport::kPermissionBits) {
+        const auto mode = [](const fs::path& p) {
+            return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::mask);
+        };
+        EXPECT_EQ(mode(dest / "tool.sh"), 0755u);
+        EXPECT_EQ(mode(dest / "setid"), 0755u) << "set-id bits are never applied";
+        EXPECT_EQ(mode(dest / "private"), 0750u);
+        EXPECT_EQ(mode(dest / "private/readonly.txt"), 0644u) << "the owner keeps write access to the unpacked tree";
+    }
+    EXPECT_EQ(ReadFile(dest / PathOf("\u6570\u636e/\u6587\u4ef6.txt")), "\u4e2d\u6587");
 
     const auto mtime = [](const fs::path& p) {
-        struct stat st {};
-        ::stat(p.c_str(), &st);
-        return st.st_mtime;
+        return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(p)));
     };
     const auto local = [](int y, int mo, int d, int h, int mi, int s) {
         std::tm t{};
@@ -261,7 +320,7 @@ TEST_F(Unpack, PackageBesideItsDirectoryWithRecordsOfRefusalsAndFailures)
 {
     const fs::path game = Root() / "game";
     fs::create_directories(game);
-    os::SetProgramDirectoryOverride(wxString::FromUTF8(game.string() + "/").ToStdWstring());
+    os::SetProgramDirectoryOverride(wxString::FromUTF8(Utf8(game) + "/").ToStdWstring());
     {
         LauncherFrameWnd record;
         record.SetLogFile();
@@ -269,10 +328,10 @@ TEST_F(Unpack, PackageBesideItsDirectoryWithRecordsOfRefusalsAndFailures)
         fs::copy_file(Corpus() / "symlink.zip", game / "1.0.2.upd");
         fs::copy_file(Corpus() / "undersize.zip", game / "1.0.3.tre");
 
-        EXPECT_TRUE(UnpackPackage(wxString::FromUTF8((game / "1.0.2").string()), false));
+        EXPECT_TRUE(UnpackPackage(wxString::FromUTF8(Utf8(game / "1.0.2")), false));
         EXPECT_EQ(ReadFile(game / "1.0.2/ok.txt"), "ok");
-        EXPECT_FALSE(UnpackPackage(wxString::FromUTF8((game / "1.0.3").string()), true));
-        EXPECT_FALSE(UnpackPackage(wxString::FromUTF8((game / "missing").string()), false));
+        EXPECT_FALSE(UnpackPackage(wxString::FromUTF8(Utf8(game / "1.0.3")), true));
+        EXPECT_FALSE(UnpackPackage(wxString::FromUTF8(Utf8(game / "missing")), false));
 
         const std::string log = ReadFile(game / "run.log");
         EXPECT_NE(log.find("Warning: "), std::string::npos) << log;

@@ -2,12 +2,11 @@
 #include "launcher/crash/dump_files.h"
 
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -20,28 +19,10 @@ constexpr std::int64_t kCrashTime = 1797262212;
 
 class DumpFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* tz = std::getenv("TZ");
-        savedTz_ = tz ? tz : "";
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
     std::set<std::string> Names() const
     {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.insert(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.insert(e.path().filename().string());
         return names;
     }
     void Touch(const std::string& name) const { testsupport::WriteFile(dir_ / name, "x"); }
@@ -52,10 +33,7 @@ protected:
     }
 
     TempDir dir_;
-
-private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    testsupport::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(DumpFilesTest, NameFromProgramAndLocalCrashTime)
@@ -74,8 +52,7 @@ TEST_F(DumpFilesTest, NameFromProgramAndLocalCrashTime)
     for (const auto& c : cases)
         EXPECT_EQ(crash::DumpFileName(c.program, kCrashTime, c.sequence), c.expected) << c.expected;
 
-    setenv("TZ", "CET-1", 1);
-    tzset();
+    zone_.Set("CET-1");
     EXPECT_EQ(crash::DumpFileName(L"launcher", kCrashTime), L"launcher_20261214-163012.dmp");
 }
 
@@ -85,10 +62,21 @@ TEST_F(DumpFilesTest, SecondCrashInTheSameSecondGetsTheNextNumber)
     Touch("launcher_20261214-153012.dmp");
     Touch("launcher_20261214-153012-2.dmp");
     EXPECT_EQ(crash::UnusedDumpFileName(Dir(), L"launcher", kCrashTime), L"launcher_20261214-153012-3.dmp");
-    // A link takes its name too, also one that leads nowhere.
-    std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "launcher_20261214-153012-3.dmp");
+    // A directory takes its name too.
+    std::filesystem::create_directory(dir_ / "launcher_20261214-153012-3.dmp");
     EXPECT_EQ(crash::UnusedDumpFileName(Dir(), L"launcher", kCrashTime), L"launcher_20261214-153012-4.dmp");
 }
+
+// Symbolic links cannot be made under Wine (CreateSymbolicLinkW makes
+// nothing there): the case of a link runs on POSIX systems.
+#ifndef _WIN32
+TEST_F(DumpFilesTest, ALinkTakesItsNameAlsoOneThatLeadsNowhere)
+{
+    Touch("launcher_20261214-153012.dmp");
+    std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "launcher_20261214-153012-2.dmp");
+    EXPECT_EQ(crash::UnusedDumpFileName(Dir(), L"launcher", kCrashTime), L"launcher_20261214-153012-3.dmp");
+}
+#endif
 
 TEST_F(DumpFilesTest, KeepsTheNewestDumpsAndNothingElseIsTouched)
 {

@@ -1,0 +1,7 @@
+#include "name_limits.h"
+
+namespace os {
+
+std::string NameRefusal(const std::string&) { return {}; }
+
+}  // namespace os
