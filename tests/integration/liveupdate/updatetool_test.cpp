@@ -50,6 +50,15 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(FsPath(path), std::ios::binary) << text;
 }
 
+// Paths the tool prints join names with the system's separator.
+std::string SeparatorNeutral(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
 liveupdate::Manifest ParsedManifest(const std::string& path)
 {
     liveupdate::Manifest m;
@@ -719,7 +728,9 @@ TEST_F(UpdateTool, VerifyFailsWhenTheLauncherPackageShipsAnotherKey)
     fs::create_directories(Path("elsewhere"));
     ASSERT_EQ(Run({"launcher-package", Path("launcher"), Path("elsewhere/launcher-7.upd")}), 0) << output();
     const std::string packages = repository_.www() + "game/packages/";
-    fs::copy_file(Path("elsewhere/launcher-7.upd"), packages + "launcher-7.upd", fs::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file refuses to overwrite.
+    fs::remove(packages + "launcher-7.upd");
+    fs::copy_file(Path("elsewhere/launcher-7.upd"), packages + "launcher-7.upd");
     const std::string manifest = repository_.manifestPath();
     ASSERT_EQ(Run({"manifest", packages, manifest, "--version", "1.0.3", "--replace-unpublished"}), 0) << output();
     ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), manifest}), 0) << output();
@@ -779,8 +790,8 @@ TEST_F(UpdateTool, LauncherPackageWarnsWhenItDropsAKeyTheCurrentOneTrusts)
     std::vector<std::string> keys, problems;
     std::string error;
     ASSERT_TRUE(liveupdate::ReadTrustedKeys(Path("other.pub"), keys, problems, error)) << error;
-    EXPECT_NE(output().find("warning: the key " + liveupdate::KeyFingerprint(keys[0]) + " that " + packages +
-                            "launcher-8.upd trusts is not in"),
+    EXPECT_NE(SeparatorNeutral(output()).find(SeparatorNeutral("warning: the key " + liveupdate::KeyFingerprint(keys[0]) +
+                                                               " that " + packages + "launcher-8.upd trusts is not in")),
               std::string::npos)
         << output();
 }
