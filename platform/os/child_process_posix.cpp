@@ -14,7 +14,7 @@
 extern char** environ;
 
 namespace os {
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output)
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output, bool withErrors)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
@@ -28,7 +28,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     } else {
         posix_spawn_file_actions_addopen(actions.Get(), 1, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    if (output && withErrors) {
+        posix_spawn_file_actions_adddup2(actions.Get(), writeEnd.Get(), 2);
+    } else {
+        posix_spawn_file_actions_addopen(actions.Get(), 2, "/dev/null", O_WRONLY, 0);
+    }
     actions.CloseFrom(3);
     SpawnAttributes attributes;
 

@@ -9,7 +9,7 @@
 
 namespace os {
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output)
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string* output, bool withErrors)
 {
     std::vector<std::wstring> argv{FromUtf8(program)};
     for (const std::string& arg : args) argv.push_back(FromUtf8(arg));
@@ -29,7 +29,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     start.commandLine = JoinParameters(argv);
     start.input = input.Get();
     start.output = output ? writeEnd.Get() : discard.Get();
-    start.error = discard.Get();
+    start.error = output && withErrors ? writeEnd.Get() : discard.Get();
     start.flags = CREATE_NO_WINDOW;
     WinHandle process;
     DWORD error = 0;

@@ -50,6 +50,10 @@ public:
 
     bool open() const { return static_cast<bool>(file_); }
     const os::FileHandle& file() const { return file_; }
+    // Ends the writing; the name stays until the object goes. Readers that
+    // open the file by its name next need it: on Windows the zip reader
+    // shares only reading, which a handle open for writing refuses.
+    void FinishWriting() { file_.Reset(); }
     const std::string& path() const { return path_; }
 
 private:
@@ -106,9 +110,14 @@ void ReadLauncherKeys(PublishedRepository& published)
     std::string problem, error;
     if (!copy.open()) {
         published.keysProblem = std::string("no temporary file for the live launcher package: ") + std::strerror(errno);
-    } else if (!Download(published.url, launcher->file, &copy.file(), problem)) {
+        return;
+    }
+    if (!Download(published.url, launcher->file, &copy.file(), problem)) {
         published.keysProblem = "the live launcher package " + launcher->file.url + " is " + problem;
-    } else if (!ReadPackageKeys(copy.path(), published.launcherKeys, error)) {
+        return;
+    }
+    copy.FinishWriting();
+    if (!ReadPackageKeys(copy.path(), published.launcherKeys, error)) {
         published.keysProblem = "the live launcher package's key file: " + error;
         published.launcherKeys = ShippedKeys{};
     } else if (!published.launcherKeys.shipped) {

@@ -7,23 +7,15 @@
 #include "tests/integration/liveupdate/nginx_server.h"
 
 #include "modules/liveupdate/sha256.h"
+#include "support/curl_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <curl/curl.h>
 
 #include <fstream>
 #include <sstream>
 
 namespace testutil {
 namespace {
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // Written by the Linux tool, with a trailing '/'.
 const std::string kRepository = LINUX_REPOSITORY_DIR;

@@ -5,23 +5,17 @@
 #include "socket_traps.h"
 #include "temp_dir.h"
 
+#include "support/curl_environment.h"
+#include "support/standard_error_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 struct EasyHandle {
     CURL* handle = curl_easy_init();
@@ -175,17 +169,12 @@ TEST(DownloadToFile, TransfersAreNotTraced)
     testutil::TempDir dir;
     EasyHandle easy;
     const std::string errorsPath = dir.path() + "stderr";
-    const int savedErrors = dup(2);
-    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(savedErrors, 0);
-    ASSERT_GE(errors, 0);
-    dup2(errors, 2);
-    const bool downloaded =
-        DownloadToFile(easy.handle, 1, Wide(server.url("/list.xml")), Wide(dir.path() + "out"), nullptr);
-    std::fflush(stderr);
-    dup2(savedErrors, 2);
-    close(savedErrors);
-    close(errors);
+    bool downloaded = false;
+    {
+        testsupport::StandardErrorCapture errors(errorsPath);
+        ASSERT_TRUE(errors.active());
+        downloaded = DownloadToFile(easy.handle, 1, Wide(server.url("/list.xml")), Wide(dir.path() + "out"), nullptr);
+    }
     EXPECT_TRUE(downloaded);
     EXPECT_EQ(ReadFile(errorsPath), "");
 }

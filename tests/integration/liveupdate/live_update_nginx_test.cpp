@@ -4,15 +4,14 @@
 #include "module_harness.h"
 #include "nginx_server.h"
 #include "signed_manifest.h"
-#include "loopback_port.h"
+#include "socket_traps.h"
 #include "test_repository.h"
 
 #include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/sha256.h"
+#include "support/curl_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <curl/curl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,13 +21,6 @@ namespace testutil {
 namespace {
 
 using Events = std::vector<std::string>;
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 class LiveUpdateOverNginx : public ::testing::Test {
 protected:

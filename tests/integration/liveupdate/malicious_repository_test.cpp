@@ -11,10 +11,9 @@
 
 #include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/sha256.h"
+#include "support/curl_environment.h"
 
 #include <gtest/gtest.h>
-
-#include <curl/curl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,13 +21,6 @@
 
 namespace testutil {
 namespace {
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 struct Key {
     std::string seed, raw;

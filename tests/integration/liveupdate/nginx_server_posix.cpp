@@ -1,7 +1,7 @@
 #include "nginx_server.h"
 
-#include "loopback_port.h"
 #include "process_runner.h"
+#include "socket_traps.h"
 
 #include <csignal>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "nginx_server.h"
 
-#include "loopback_port.h"
+#include "socket_traps.h"
 
 #include "platform/os/text_conv.h"
 

@@ -1,63 +1,33 @@
-// Loopback ports that refuse or never complete a connection.
+// Loopback ports that refuse or never complete a connection, on every
+// system.
 #pragma once
 
-#include "loopback_port.h"
+#include "support/loopback_socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace testutil {
 
-inline int BindLoopback(int& port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-    return fd;
-}
+using testsupport::Accepts;
+using testsupport::ClosedPort;
 
 // A listener whose accept queue is full and never drained: further
 // connection attempts hang in the handshake.
 class FullListener {
 public:
-    FullListener()
+    FullListener() : listener_(testsupport::LoopbackSocket::Listen(0))
     {
-        listener_ = BindLoopback(port_);
-        listen(listener_, 0);
-        for (int i = 0; i < 4; ++i) {
-            int c = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            addr.sin_port = htons(static_cast<uint16_t>(port_));
-            connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            fillers_.push_back(c);
-        }
-        usleep(100 * 1000);
+        for (int i = 0; i < 4; ++i) fillers_.push_back(testsupport::LoopbackSocket::BeginConnect(listener_.port()));
+        // The fillers' handshakes settle in the queue.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ~FullListener()
-    {
-        for (int c : fillers_) close(c);
-        close(listener_);
-    }
-    FullListener(const FullListener&) = delete;
-    FullListener& operator=(const FullListener&) = delete;
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> fillers_;
+    testsupport::LoopbackSocket listener_;
+    std::vector<testsupport::LoopbackSocket> fillers_;
 };
 
 }  // namespace testutil

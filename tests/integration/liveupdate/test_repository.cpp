@@ -12,14 +12,19 @@ namespace fs = std::filesystem;
 
 namespace testutil {
 
-int RunUpdateTool(const std::vector<std::string>& args)
+const std::string& UpdateToolPath()
 {
 #ifdef _WIN32
     static const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool.exe";
 #else
     static const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool";
 #endif
-    return os::RunProgram(kTool, args, nullptr);
+    return kTool;
+}
+
+int RunUpdateTool(const std::vector<std::string>& args)
+{
+    return os::RunProgram(UpdateToolPath(), args, nullptr);
 }
 
 std::string PackageBytes(size_t size, unsigned seed)

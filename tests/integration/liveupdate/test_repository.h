@@ -11,6 +11,8 @@
 
 namespace testutil {
 
+// The build's updatetool.
+const std::string& UpdateToolPath();
 // Runs the build's updatetool with args; its exit code, or -1.
 int RunUpdateTool(const std::vector<std::string>& args);
 

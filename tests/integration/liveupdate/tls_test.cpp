@@ -1,24 +1,17 @@
 // The module checks the server's certificate: a repository served over
 // HTTPS with a self-signed certificate that nothing trusts is refused, while
 // the same server over plain HTTP is taken.
-#include "loopback_port.h"
 #include "module_harness.h"
 #include "nginx_server.h"
+#include "socket_traps.h"
 #include "test_repository.h"
+
+#include "support/curl_environment.h"
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 namespace testutil {
 namespace {
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 // The certificate and key made for the build (for 127.0.0.1, signed by
 // itself), named as nginx reads them.

@@ -4,17 +4,20 @@
 // needed, the manifest's serial and expiry, verify as a dry run of the
 // installations' plans, and the package commands' refusals.
 #include "nginx_server.h"
-#include "process_runner.h"
 #include "signed_manifest.h"
 #include "test_repository.h"
 
 #include "modules/liveupdate/key_file.h"
 #include "modules/liveupdate/sha256.h"
+#include "platform/os/child_process.h"
+#include "platform/zip/zip_archive.h"
+#include "support/permission_bits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -27,11 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTool = LAUNCHER_TOOLS_DIR "updatetool";
+// The tests' names are UTF-8 on every system.
+fs::path FsPath(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -39,8 +46,17 @@ std::string ReadText(const std::string& path)
 
 void WriteText(const std::string& path, const std::string& text)
 {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    fs::create_directories(FsPath(path).parent_path());
+    std::ofstream(FsPath(path), std::ios::binary) << text;
+}
+
+// Paths the tool prints join names with the system's separator.
+std::string SeparatorNeutral(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
 }
 
 liveupdate::Manifest ParsedManifest(const std::string& path)
@@ -56,7 +72,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(repository_.built());
-        ASSERT_EQ(RunProgram(kTool, {"keygen", Path("other.key"), Path("other.pub")}), 0);
+        ASSERT_EQ(Run({"keygen", Path("other.key"), Path("other.pub")}), 0) << output();
     }
     std::string Path(const std::string& name) const { return dir_.path() + name; }
     // The repository's public key where a test can name it.
@@ -65,10 +81,12 @@ protected:
         WriteText(Path("repo.pub"), repository_.publicKey());
         return Path("repo.pub");
     }
+    // The tool's exit code, with what it wrote to both its streams in
+    // output().
     int Run(const std::vector<std::string>& args)
     {
-        const int code = RunProgram(kTool, args, output_);
-        return code;
+        output_.clear();
+        return os::RunProgram(UpdateToolPath(), args, &output_, true);
     }
     const std::string& output() const { return output_; }
 
@@ -430,19 +448,44 @@ public:
         WriteText(New(rel), text);
     }
     int Package(const std::string& name) { return Run({"package", Path("old"), Path("new"), Path(name)}); }
-    std::string ZipListing(const std::string& name)
+
+    struct Entry {
+        unsigned mode = 0;  // the upper half of the external attributes
+        bool utf8Name = false;
+    };
+    struct Listing {
+        bool read = false;
+        std::map<std::string, Entry> entries;
+        std::string deletionList;  // the bytes of "del.lst"
+    };
+    Listing ZipListing(const std::string& name)
     {
-        std::string listing;
-        RunProgram("/usr/bin/env",
-                   {"python3", "-c",
-                    "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nfor i in z.infolist():\n"
-                    "  print(i.filename, oct(i.external_attr >> 16), i.flag_bits & 0x800)\n"
-                    "  if i.filename == 'del.lst': print(repr(z.read(i)))",
-                    Path(name)},
-                   listing);
+        Listing listing;
+        platform_zip::ZipArchive zip(os::NativePath(os::FromUtf8(Path(name))));
+        if (!zip.get()) return listing;
+        for (int at = unzGoToFirstFile(zip.get()); at == UNZ_OK; at = unzGoToNextFile(zip.get())) {
+            unz_file_info64 info;
+            char entryName[1024];
+            if (unzGetCurrentFileInfo64(zip.get(), &info, entryName, sizeof entryName, nullptr, 0, nullptr, 0) != UNZ_OK)
+                return listing;
+            listing.entries[entryName] = Entry{static_cast<unsigned>(info.external_fa >> 16), (info.flag & 0x800) != 0};
+            if (std::string(entryName) != "del.lst") continue;
+            platform_zip::ZipEntry entry(zip.get());
+            char buffer[4096];
+            for (int n; entry.IsOpen() && (n = entry.Read(buffer, sizeof buffer)) > 0;)
+                listing.deletionList.append(buffer, static_cast<size_t>(n));
+        }
+        listing.read = true;
         return listing;
     }
 };
+
+std::ostream& operator<<(std::ostream& out, const PackageCommand::Listing& listing)
+{
+    for (const auto& [name, entry] : listing.entries)
+        out << name << " 0" << std::oct << entry.mode << std::dec << (entry.utf8Name ? " utf-8" : "") << "\n";
+    return out << "del.lst: " << ::testing::PrintToString(listing.deletionList) << "\n";
+}
 
 TEST_F(PackageCommand, PackageHoldsChangesUtf8NamesAndADeletionList)
 {
@@ -451,14 +494,22 @@ TEST_F(PackageCommand, PackageHoldsChangesUtf8NamesAndADeletionList)
     WriteText(New("data/文字.txt"), "new");
     WriteText(Old("data/gone.bin"), "x");
     WriteText(New("新/a.txt"), "new directory");
-    fs::permissions(New("data/文字.txt"), fs::perms(0755));
+    if (testsupport::kPermissionBits) fs::permissions(FsPath(New("data/文字.txt")), fs::perms(0755));
     ASSERT_EQ(Package("1.0.1_1.0.2.upd"), 0) << output();
-    const std::string listing = ZipListing("1.0.1_1.0.2.upd");
-    EXPECT_NE(listing.find("data/文字.txt 0o100755 2048"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("新/ 0o40"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("新/a.txt"), std::string::npos) << listing;
-    EXPECT_EQ(listing.find("keep.txt"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("b'data\\\\gone.bin\\r\\n'"), std::string::npos) << listing;
+    const Listing listing = ZipListing("1.0.1_1.0.2.upd");
+    ASSERT_TRUE(listing.read);
+    const auto changed = listing.entries.find("data/文字.txt");
+    ASSERT_NE(changed, listing.entries.end()) << listing;
+    EXPECT_TRUE(changed->second.utf8Name) << listing;
+    // A regular file, with its permission bits where files have them.
+    const unsigned compared = testsupport::kPermissionBits ? 0177777u : 0170000u;
+    EXPECT_EQ(changed->second.mode & compared, 0100755u & compared) << listing;
+    const auto directory = listing.entries.find("新/");
+    ASSERT_NE(directory, listing.entries.end()) << listing;
+    EXPECT_EQ(directory->second.mode & 0170000u, 0040000u) << listing;
+    EXPECT_EQ(listing.entries.count("新/a.txt"), 1u) << listing;
+    for (const auto& [name, entry] : listing.entries) EXPECT_EQ(name.find("keep.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.deletionList, "data\\gone.bin\r\n");
 }
 
 struct RefusalCase {
@@ -501,9 +552,6 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteText(t.New("x/y"), "file");
                     },
                     "p.upd", "is a file in the old tree and a directory in the new one"},
-        RefusalCase{"SymbolicLink",
-                    [](PackageCommand& t) { fs::create_symlink("/etc/passwd", t.New("link")); }, "p.upd",
-                    "is a symbolic link"},
         RefusalCase{"RemovedNameWithABlank", [](PackageCommand& t) { WriteText(t.Old("a b.txt"), "x"); }, "p.upd",
                     "cannot be removed"},
         RefusalCase{"FileNamedDelLst",
@@ -528,6 +576,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "p.upd", "a .tre package ships the index whole"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// Any POSIX user may make a symbolic link; on Windows it takes a privilege.
+INSTANTIATE_TEST_SUITE_P(Posix, PackageRefusals,
+                         ::testing::Values(RefusalCase{"SymbolicLink",
+                                                       [](PackageCommand& t) {
+                                                           fs::create_symlink("/etc/passwd", t.New("link"));
+                                                       },
+                                                       "p.upd", "is a symbolic link"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 TEST_F(PackageCommand, LauncherPackageNeedsTheSelfUpdateProgram)
 {
     WriteText(Path("launcher/tn.exe"), "launcher");
@@ -537,9 +596,9 @@ TEST_F(PackageCommand, LauncherPackageNeedsTheSelfUpdateProgram)
     WriteText(Path("launcher/reRare.exe"), "protection");
     ASSERT_EQ(Run({"launcher-package", Path("launcher"), Path("launcher-7.upd")}), 0) << output();
     EXPECT_NE(output().find("no reRare.dll"), std::string::npos) << output();
-    const std::string listing = ZipListing("launcher-7.upd");
-    EXPECT_NE(listing.find("launcherupdate.exe"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("reRare.exe"), std::string::npos) << listing;
+    const Listing listing = ZipListing("launcher-7.upd");
+    EXPECT_EQ(listing.entries.count("launcherupdate.exe"), 1u) << listing;
+    EXPECT_EQ(listing.entries.count("reRare.exe"), 1u) << listing;
 }
 
 // A manifest written over one that was signed (and may be live): a Version
@@ -624,12 +683,11 @@ TEST_F(UpdateTool, SignNeverHandsOutASerialTwice)
         serials.push_back(ParsedManifest(dir + "update.xml").serial.value_or(0));
     }
     EXPECT_GT(serials[1], serials[0]);
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
+    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     const std::uint64_t dateSerial =
-        (static_cast<std::uint64_t>(tm.tm_year + 1900) * 10000 + static_cast<std::uint64_t>(tm.tm_mon + 1) * 100 +
-         static_cast<std::uint64_t>(tm.tm_mday)) *
+        (static_cast<std::uint64_t>(static_cast<int>(today.year())) * 10000 +
+         static_cast<std::uint64_t>(static_cast<unsigned>(today.month())) * 100 +
+         static_cast<std::uint64_t>(static_cast<unsigned>(today.day()))) *
             100 +
         99;
     EXPECT_GT(serials[0], dateSerial);
@@ -670,7 +728,9 @@ TEST_F(UpdateTool, VerifyFailsWhenTheLauncherPackageShipsAnotherKey)
     fs::create_directories(Path("elsewhere"));
     ASSERT_EQ(Run({"launcher-package", Path("launcher"), Path("elsewhere/launcher-7.upd")}), 0) << output();
     const std::string packages = repository_.www() + "game/packages/";
-    fs::copy_file(Path("elsewhere/launcher-7.upd"), packages + "launcher-7.upd", fs::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file refuses to overwrite.
+    fs::remove(packages + "launcher-7.upd");
+    fs::copy_file(Path("elsewhere/launcher-7.upd"), packages + "launcher-7.upd");
     const std::string manifest = repository_.manifestPath();
     ASSERT_EQ(Run({"manifest", packages, manifest, "--version", "1.0.3", "--replace-unpublished"}), 0) << output();
     ASSERT_EQ(Run({"sign", repository_.privateKeyPath(), manifest}), 0) << output();
@@ -730,8 +790,8 @@ TEST_F(UpdateTool, LauncherPackageWarnsWhenItDropsAKeyTheCurrentOneTrusts)
     std::vector<std::string> keys, problems;
     std::string error;
     ASSERT_TRUE(liveupdate::ReadTrustedKeys(Path("other.pub"), keys, problems, error)) << error;
-    EXPECT_NE(output().find("warning: the key " + liveupdate::KeyFingerprint(keys[0]) + " that " + packages +
-                            "launcher-8.upd trusts is not in"),
+    EXPECT_NE(SeparatorNeutral(output()).find(SeparatorNeutral("warning: the key " + liveupdate::KeyFingerprint(keys[0]) +
+                                                               " that " + packages + "launcher-8.upd trusts is not in")),
               std::string::npos)
         << output();
 }
@@ -760,7 +820,8 @@ TEST_F(UpdateTool, PackagesTheManifestNamesAreNotOverwritten)
     EXPECT_EQ(Run({"package", Path("old"), Path("new"), unnamed}), 0) << output();
 }
 
-// Loose modes in what is packed are warned about, naming the entries.
+#ifndef _WIN32
+// Loose POSIX modes in what is packed are warned about, naming the entries.
 struct ModeCase {
     const char* name;
     bool launcher;
@@ -799,6 +860,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"LauncherFileWritableByGroup", true, "launcherupdate.exe", 0775, true},
                       ModeCase{"LauncherTight", true, "launcherupdate.exe", 0755, false}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // verify --published and sign --published against the live repository
 // (TestRepository's, served by nginx on 127.0.0.1): the operator's next

@@ -6,58 +6,42 @@
 #include "scripted_server.h"
 #include "socket_traps.h"
 
-#include <curl/curl.h>
+#include "support/curl_environment.h"
+
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace listtest {
 
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_ALL); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-
 class ClosingListener {
 public:
-    ClosingListener()
-    {
-        fd_ = testutil::BindLoopback(port_);
-        listen(fd_, 16);
-        thread_ = std::thread([this] { Serve(); });
-    }
+    ClosingListener() : listener_(testsupport::LoopbackSocket::Listen(16)), thread_([this] { Serve(); }) {}
     ~ClosingListener()
     {
         stop_ = true;
         thread_.join();
-        close(fd_);
     }
     ClosingListener(const ClosingListener&) = delete;
     ClosingListener& operator=(const ClosingListener&) = delete;
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
+    int port() const { return listener_.port(); }
     int connections() const { return connections_; }
 
 private:
     void Serve()
     {
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            const int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            ++connections_;
-            close(c);
+            // Each connection taken is closed again at once.
+            if (listener_.Accept(std::chrono::milliseconds(20)).valid()) ++connections_;
         }
     }
 
-    int fd_ = -1;
-    int port_ = 0;
+    testsupport::LoopbackSocket listener_;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::thread thread_;

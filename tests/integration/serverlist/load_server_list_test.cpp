@@ -7,6 +7,7 @@
 #include "launcher/ui/update_wnd.h"
 #include "platform/os/program_dir.h"
 #include "support/temp_dir.h"
+#include "support/text_file.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ namespace {
 using listtest::ClosingListener;
 using listtest::ServeBody;
 using testsupport::ReadFile;
+using testsupport::ReadTextFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
@@ -52,7 +54,7 @@ protected:
         record.serverListUrl2 = wxString::FromUTF8(fallback);
         LauncherFrameWnd::LoadServerListFromXml(nullptr);
     }
-    std::string Log() const { return ReadFile(dir / "run.log"); }
+    std::string Log() const { return ReadTextFile(dir / "run.log"); }
     static bool Has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
 
     TempDir dir;

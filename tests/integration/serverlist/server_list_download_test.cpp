@@ -4,6 +4,7 @@
 
 #include "launcher/serverlist/server_list_download.h"
 #include "launcher/net/download_to_file.h"
+#include "support/ascii_locale.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -18,11 +19,9 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
-const auto* const kCurl = ::testing::AddGlobalTestEnvironment(new listtest::CurlEnvironment);
-
 // A session with no locale set: its text encoding holds ASCII only, while
 // file names are UTF-8 whatever the locale.
-const bool kAsciiLocale = setenv("LC_ALL", "C", 1) == 0;
+const bool kAsciiLocale = testsupport::UseAsciiLocale();
 
 const std::string kOldList = "<tarin><area name=\"old\"/></tarin>";
 const std::string kNewList = "<tarin><area name=\"new\"/></tarin>";
@@ -30,6 +29,13 @@ const std::string kNewList = "<tarin><area name=\"new\"/></tarin>";
 wxString Wx(const std::string& s)
 {
     return wxString::FromUTF8(s);
+}
+
+// A path's name as UTF-8 whatever the system's own encoding of names.
+std::string Utf8(const fs::path& p)
+{
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 // A program directory holding an older list.
@@ -71,7 +77,7 @@ TEST_F(ServerListDownload, ProgramDirectoryNamedOutsideAscii)
     testutil::ScriptedServer server;
     ServeBody(server, "/list.xml", kNewList);
     server.Start();
-    EXPECT_TRUE(DownloadServerList(Wx((game / "").string()), {Wx(server.url("/list.xml")), wxString(), nullptr}));
+    EXPECT_TRUE(DownloadServerList(Wx(Utf8(game / "")), {Wx(server.url("/list.xml")), wxString(), nullptr}));
     EXPECT_EQ(ReadFile(game / "ServerList.xml"), kNewList);
     EXPECT_FALSE(fs::exists(game / "ServerListTemp.xml"));
 }

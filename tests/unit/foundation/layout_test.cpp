@@ -1,5 +1,5 @@
 #include "launcher/launcher.h"
-#include "support/environment.h"
+#include "support/environment_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ TEST(PanelOffsets, PerVariant)
 // is constructed.
 TEST(LauncherRecord, TakesLayoutFromDisplayMode)
 {
-    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1280x720"));
+    testsupport::EnvironmentVariable mode("LAUNCHER_DISPLAY_MODE", "1280x720");
+    ASSERT_TRUE(mode.applied());
     {
         LauncherFrameWnd record;
         EXPECT_EQ(record.layoutVariant, 1);
@@ -70,7 +71,6 @@ TEST(LauncherRecord, TakesLayoutFromDisplayMode)
         EXPECT_EQ(record.runLog, nullptr);
         record.Shutdown();
     }
-    testsupport::UnsetEnvironment("LAUNCHER_DISPLAY_MODE");
 }
 
 }  // namespace

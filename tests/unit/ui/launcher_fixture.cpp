@@ -10,7 +10,6 @@
 #include "launcher/mythread.h"
 #include "platform/os/process_list.h"
 #include "platform/os/program_dir.h"
-#include "support/environment.h"
 
 #include <sstream>
 
@@ -65,7 +64,7 @@ void LauncherUi::TearDown()
     DuiLib::Headless::PumpUntilIdle();
     DuiLib::Headless::TakeQuitRequest();
     EndProgramsStartedHere();
-    testsupport::UnsetEnvironment("LAUNCHER_DISPLAY_MODE");
+    displayMode.reset();
     os::SetServiceManagerOverride(nullptr);
     os::SetProgramDirectoryOverride(L"");
 }
@@ -80,6 +79,12 @@ void LauncherUi::EndProgramsStartedHere() const
         if (fs::equivalent(fs::path(wxString::FromUTF8(p.exePath).ToStdWstring()).parent_path(), dir.path(), error))
             os::TerminateProcess(p.pid);
     }
+}
+
+void LauncherUi::SetDisplayMode(const std::string& mode)
+{
+    displayMode.emplace("LAUNCHER_DISPLAY_MODE", mode);
+    ASSERT_TRUE(displayMode->applied());
 }
 
 void LauncherUi::WriteProgramFile(const std::string& name, const std::string& content) const
@@ -97,7 +102,7 @@ void LauncherUi::WriteSavedServer(const std::string& sid, const std::string& add
 
 void LauncherUi::StartLauncher(int width, int height)
 {
-    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", std::to_string(width) + "x" + std::to_string(height)));
+    SetDisplayMode(std::to_string(width) + "x" + std::to_string(height));
     record = new LauncherFrameWnd();
     mainFrame = record;
     ASSERT_NE(record->Create(nullptr, L"Tarin", 0x10CF0000, 0, 0, 0, 800, 572), nullptr);

@@ -3,6 +3,7 @@
 // window created and prepared as program entry does it (panels, threads).
 #pragma once
 
+#include "support/environment_variable.h"
 #include "support/temp_dir.h"
 #include "support/text_file.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace uitest {
@@ -64,8 +66,11 @@ protected:
     // stand-in of a Windows build stays like a running game), so that the
     // directory can go.
     void EndProgramsStartedHere() const;
+    // LAUNCHER_DISPLAY_MODE for the window made next, until the test ends.
+    void SetDisplayMode(const std::string& mode);
 
     testsupport::TempDir dir;
+    std::optional<testsupport::EnvironmentVariable> displayMode;
     ServiceInPlace services;
     LauncherFrameWnd* record = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "launcher/ui/news_wnd.h"
 #include "launcher/ui/top_wnd.h"
 #include "launcher/ui/update_wnd.h"
-#include "support/environment.h"
 
 #include <atomic>
 #include <chrono>
@@ -118,7 +117,7 @@ TEST_F(LauncherUi, MainWindowIsNotCreatedWhenItsSkinIsRefused)
 
 TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
 {
-    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1024x768x16"));
+    SetDisplayMode("1024x768x16");
     StartLauncher();
     RECT before, after;
     ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &before));
@@ -126,7 +125,7 @@ TEST_F(LauncherUi, CaptionDoubleClickDoesNotMaximiseAndTrueColourIsNoLoop)
     ASSERT_TRUE(DuiLib::GetWindowRect(Main(), &after));
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_FALSE(DuiLib::IsZoomed(Main()));
-    ASSERT_TRUE(testsupport::SetEnvironment("LAUNCHER_DISPLAY_MODE", "1024x768x16"));
+    SetDisplayMode("1024x768x16");
     EXPECT_TRUE(record->ForceTrueColour());
 }
 

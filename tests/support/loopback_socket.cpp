@@ -1,0 +1,10 @@
+#include "support/loopback_socket.h"
+
+namespace testsupport {
+
+int ClosedPort()
+{
+    return LoopbackSocket::Listen(1).port();
+}
+
+}  // namespace testsupport
