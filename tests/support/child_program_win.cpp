@@ -23,8 +23,11 @@ ChildProgram::ChildProgram(const std::vector<std::string>& argv) : process_(std:
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
-    if (!CreateProcessW(wide[0].c_str(), commandLine.data(), nullptr, nullptr, nul != INVALID_HANDLE_VALUE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process_->info)) {
+    // No console of its own (CREATE_NO_WINDOW): Wine gives such a child a
+    // console host that outlives a window program, holding the test's
+    // standard error open, and the test runner waits for its end.
+    if (!CreateProcessW(wide[0].c_str(), commandLine.data(), nullptr, nullptr, nul != INVALID_HANDLE_VALUE, 0,
+                        nullptr, nullptr, &startup, &process_->info)) {
         process_->info = PROCESS_INFORMATION{};
     }
     if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);

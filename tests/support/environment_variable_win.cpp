@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace testsupport {
 
-// The system's environment block, which CreateProcessW hands on; the C
-// runtime's copy of it is left alone.
+// The system's environment block, which CreateProcessW hands on. The C
+// runtime's copy, which std::getenv reads, follows it in Set.
 std::optional<std::string> EnvironmentVariable::Get(const std::string& name)
 {
     const std::wstring wide = os::FromUtf8(name);
@@ -27,6 +28,10 @@ std::optional<std::string> EnvironmentVariable::Get(const std::string& name)
 bool EnvironmentVariable::Set(const std::string& name, const std::optional<std::string>& value)
 {
     const std::wstring wide = os::FromUtf8(name);
+    // The C runtime cannot hold an empty value (an empty one removes the
+    // variable, from the system's block too), so the system's block is set
+    // after it.
+    if (_wputenv_s(wide.c_str(), value ? os::FromUtf8(*value).c_str() : L"") != 0) return false;
     if (!value) return SetEnvironmentVariableW(wide.c_str(), nullptr) != 0 || GetLastError() == ERROR_ENVVAR_NOT_FOUND;
     return SetEnvironmentVariableW(wide.c_str(), os::FromUtf8(*value).c_str()) != 0;
 }

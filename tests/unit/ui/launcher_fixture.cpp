@@ -76,7 +76,7 @@ void LauncherUi::EndProgramsStartedHere() const
     for (const os::ProcessInfo& p : processes) {
         if (p.exePath.empty()) continue;
         std::error_code error;
-        if (fs::equivalent(fs::path(wxString::FromUTF8(p.exePath).ToStdWstring()).parent_path(), dir.path(), error))
+        if (fs::equivalent(fs::path(std::u8string(p.exePath.begin(), p.exePath.end())).parent_path(), dir.path(), error))
             os::TerminateProcess(p.pid);
     }
 }
